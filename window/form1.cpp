@@ -1,0 +1,332 @@
+#include "window/form1.h"
+
+#include "window/formlabel.h"
+#include "window/gamefont.h"
+#include "window/keymap.h"
+#include "window/tickcount.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// The layout was drawn for the client area that a 640 x 480 window of the classic fixed frame
+// leaves inside; window managers draw frames of their own, so that client area is what we fix.
+constexpr int FrameWidth = 2;
+constexpr int FrameHeight = 36;
+constexpr int ClientWidth = 640 - FrameWidth;
+constexpr int ClientHeight = 480 - FrameHeight;
+
+constexpr int SpeedLevels = 4;
+constexpr int SpeedLargeStep = 5;
+constexpr int TimerInterval = 1;
+
+QColor ToQColor(Colour colour)
+{
+    return {colour.Red, colour.Green, colour.Blue};
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      flow_(*this, state_), canvas_(ClientWidth, ClientHeight, QImage::Format_ARGB32_Premultiplied)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ムルテカ"));
+    setFont(GameFont());
+    setFocusPolicy(Qt::StrongFocus);
+    canvas_.fill(Qt::transparent);
+    CreateControls();
+
+    for (std::size_t i = 0; i < timers_.size(); ++i) {
+        QTimer &timer = timers_.at(i).timer;
+        timer.setInterval(TimerInterval);
+        timer.setTimerType(Qt::PreciseTimer);
+        const auto which = static_cast<Timer>(i);
+        connect(&timer, &QTimer::timeout, this, [this, which] { Fire(which); });
+    }
+
+    flow_.OnLoad();
+    StartTimer(Timer::Timer1);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void Form1::CreateControls()
+{
+    struct LabelSpec
+    {
+        const char *name;
+        QRect geometry;
+        QString text;
+        Qt::Alignment alignment;
+        bool shown;
+    };
+    const LabelSpec labels[] = {
+        {"Label7", {16, 16, 57, 17}, QStringLiteral("1Player"), Qt::AlignLeft, true},
+        {"Label3", {88, 16, 57, 17}, QString(), Qt::AlignHCenter, true},
+        {"Label4", {488, 16, 73, 17}, QString(), Qt::AlignHCenter, true},
+        {"Label8", {576, 16, 49, 17}, QStringLiteral("2Player"), Qt::AlignRight, true},
+        {"Label5", {-24, 72, 361, 73}, QString(), Qt::AlignHCenter, true},
+        {"Label6", {280, 72, 377, 73}, QString(), Qt::AlignHCenter, true},
+        {"Label1",
+         {152, 296, 49, 57},
+         QStringLiteral("1Player 1:グー  2:チョキ 3:パー"),
+         Qt::AlignLeft,
+         true},
+        {"Label2",
+         {440, 296, 81, 57},
+         QStringLiteral("2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー"),
+         Qt::AlignLeft,
+         true},
+        {"Label10", {280, 320, 81, 17}, QStringLiteral("ESC:速度調整"), Qt::AlignLeft, true},
+        {"Label11", {72, 376, 33, 17}, QStringLiteral("最速"), Qt::AlignLeft, false},
+        {"Label12", {512, 376, 33, 17}, QStringLiteral("遅い"), Qt::AlignLeft, false},
+    };
+    for (const LabelSpec &spec : labels) {
+        auto *label = new FormLabel(spec.text, spec.alignment, this);
+        label->setObjectName(QLatin1String(spec.name));
+        label->setGeometry(spec.geometry);
+        label->setVisible(spec.shown);
+    }
+    label3_ = findChild<FormLabel *>(QStringLiteral("Label3"));
+    label4_ = findChild<FormLabel *>(QStringLiteral("Label4"));
+    label5_ = findChild<FormLabel *>(QStringLiteral("Label5"));
+    label6_ = findChild<FormLabel *>(QStringLiteral("Label6"));
+    label11_ = findChild<FormLabel *>(QStringLiteral("Label11"));
+    label12_ = findChild<FormLabel *>(QStringLiteral("Label12"));
+
+    QPalette black = label6_->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    label6_->setPalette(black);
+
+    command2_ = new QPushButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
+    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_->setGeometry(200, 176, 241, 33);
+    // Outside a dialog a push button ignores Enter unless told to take it.
+    command2_->setAutoDefault(true);
+    command2_->hide();
+    connect(command2_, &QPushButton::clicked, this, [this] { flow_.OnRematch(); });
+
+    hScroll1_ = new QScrollBar(Qt::Horizontal, this);
+    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
+    hScroll1_->setAccessibleName(QStringLiteral("速度"));
+    hScroll1_->setGeometry(96, 376, 409, 17);
+    hScroll1_->setRange(0, SpeedLevels);
+    hScroll1_->setSingleStep(1);
+    hScroll1_->setPageStep(SpeedLargeStep);
+    hScroll1_->setValue(0);
+    hScroll1_->setFocusPolicy(Qt::StrongFocus);
+    hScroll1_->installEventFilter(this);
+    hScroll1_->hide();
+
+    command1_ = new QPushButton(QStringLiteral("OK"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setGeometry(272, 400, 65, 25);
+    command1_->setAutoDefault(true);
+    command1_->hide();
+    connect(command1_, &QPushButton::clicked, this, [this] { flow_.OnOk(); });
+}
+
+QWidget *Form1::WidgetFor(Control control) const
+{
+    switch (control) {
+    case Control::HScroll1:
+        return hScroll1_;
+    case Control::Command1:
+        return command1_;
+    case Control::Command2:
+        return command2_;
+    default:
+        return LabelFor(control);
+    }
+}
+
+FormLabel *Form1::LabelFor(Control label) const
+{
+    switch (label) {
+    case Control::Label3:
+        return label3_;
+    case Control::Label4:
+        return label4_;
+    case Control::Label5:
+        return label5_;
+    case Control::Label6:
+        return label6_;
+    case Control::Label11:
+        return label11_;
+    case Control::Label12:
+        return label12_;
+    default:
+        return nullptr;
+    }
+}
+
+void Form1::SetOuterSize(int width, int height)
+{
+    setFixedSize(width - FrameWidth, height - FrameHeight);
+}
+
+void Form1::SetText(Control label, std::string_view utf8)
+{
+    FormLabel *target = LabelFor(label);
+    if (target == nullptr) {
+        return;
+    }
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (target->text() != text) {
+        target->setText(text);
+    }
+}
+
+void Form1::SetVisible(Control control, bool shown)
+{
+    QWidget *widget = WidgetFor(control);
+    if (widget == nullptr) {
+        return;
+    }
+    const bool hadFocus = widget->hasFocus();
+    widget->setVisible(shown);
+    if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
+        // The rematch button takes Enter and Space; the slider takes the arrow keys.
+        widget->setFocus(Qt::OtherFocusReason);
+    } else if (!shown && hadFocus) {
+        // Back to the players' keys.
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Form1::SetFontSize(Control label, int points)
+{
+    FormLabel *target = LabelFor(label);
+    if (target == nullptr || target->font().pointSize() == points) {
+        return;
+    }
+    QFont font = target->font();
+    font.setPointSize(points);
+    target->setFont(font);
+}
+
+void Form1::SetTextColor(Control label, Colour colour)
+{
+    FormLabel *target = LabelFor(label);
+    if (target == nullptr) {
+        return;
+    }
+    QPalette palette = target->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(colour));
+    target->setPalette(palette);
+}
+
+void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
+{
+    const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                    QPoint(std::max(x1, x2), std::max(y1, y2)));
+    QPainter painter(&canvas_);
+    painter.fillRect(box, ToQColor(colour));
+    painter.end();
+    update(box);
+}
+
+int Form1::SliderValue() const
+{
+    return hScroll1_->value();
+}
+
+void Form1::StartTimer(Timer timer)
+{
+    RoutineTimer &routine = TimerFor(timer);
+    routine.enabled = true;
+    if (!routine.running && !closed_) {
+        routine.timer.start();
+    }
+}
+
+void Form1::StopTimer(Timer timer)
+{
+    RoutineTimer &routine = TimerFor(timer);
+    routine.enabled = false;
+    routine.timer.stop();
+}
+
+void Form1::Fire(Timer timer)
+{
+    RoutineTimer &routine = TimerFor(timer);
+    // The routine pumps events while it waits; the timer must not fire it again meanwhile.
+    routine.timer.stop();
+    if (routine.running || closed_) {
+        return;
+    }
+    routine.running = true;
+    if (timer == Timer::Timer1) {
+        flow_.RunMatchLoop();
+    } else {
+        flow_.RunFinish();
+    }
+    routine.running = false;
+    if (routine.enabled && !closed_) {
+        routine.timer.start();
+    }
+}
+
+bool Form1::PumpEvents()
+{
+    if (!closed_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return !closed_;
+}
+
+std::uint32_t Form1::GetTickCount() const
+{
+    return TickCount();
+}
+
+void Form1::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), canvas_, event->rect());
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    flow_.OnKey(KeyCodeFor(*event));
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    closed_ = true;
+    for (RoutineTimer &routine : timers_) {
+        routine.timer.stop();
+    }
+    event->accept();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    // With the slider in focus, Enter or Space confirms the speed as OK would.
+    if (watched == hScroll1_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Space) {
+            command1_->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,80 @@
+#ifndef MURUTEKA_WINDOW_FORM1_H
+#define MURUTEKA_WINDOW_FORM1_H
+
+#include "flow/matchflow.h"
+#include "rules/matchstate.h"
+#include "window/gamewindow.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class FormLabel;
+class QPushButton;
+class QScrollBar;
+
+// The game's only window: it owns the match state and every control, draws the bar, and hands
+// keys, clicks and timer runs to the match flow.
+class Form1 : public QWidget, public GameWindow
+{
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+    const MatchState &State() const { return state_; }
+    // The bar as drawn so far, in client pixels.
+    const QImage &Canvas() const { return canvas_; }
+
+    void SetOuterSize(int width, int height) override;
+    void SetText(Control label, std::string_view utf8) override;
+    void SetVisible(Control control, bool shown) override;
+    void SetFontSize(Control label, int points) override;
+    void SetTextColor(Control label, Colour colour) override;
+    void FillBox(int x1, int y1, int x2, int y2, Colour colour) override;
+    int SliderValue() const override;
+    void StartTimer(Timer timer) override;
+    void StopTimer(Timer timer) override;
+    bool PumpEvents() override;
+    std::uint32_t GetTickCount() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // A timer that behaves like the form's: while enabled it fires its routine, but never
+    // again while that routine still runs, however many events the routine pumps.
+    struct RoutineTimer
+    {
+        QTimer timer;
+        bool enabled = false;
+        bool running = false;
+    };
+
+    void CreateControls();
+    void Fire(Timer timer);
+    RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
+    QWidget *WidgetFor(Control control) const;
+    FormLabel *LabelFor(Control label) const;
+
+    MatchState state_;
+    MatchFlow flow_;
+    QImage canvas_;
+    std::array<RoutineTimer, 2> timers_;
+    bool closed_ = false;
+
+    FormLabel *label3_ = nullptr;
+    FormLabel *label4_ = nullptr;
+    FormLabel *label5_ = nullptr;
+    FormLabel *label6_ = nullptr;
+    FormLabel *label11_ = nullptr;
+    FormLabel *label12_ = nullptr;
+    QScrollBar *hScroll1_ = nullptr;
+    QPushButton *command1_ = nullptr;
+    QPushButton *command2_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,70 @@
+#include "window/formlabel.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setAlignment(alignment | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+QStringList FormLabel::WrappedLines() const
+{
+    return WrapAtSpaces(text(), fontMetrics(), width());
+}
+
+void FormLabel::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics = fontMetrics();
+    const int horizontal = static_cast<int>(alignment() & Qt::AlignHorizontal_Mask);
+    int y = 0;
+    for (const QString &line : WrappedLines()) {
+        if (y >= height()) {
+            break;
+        }
+        painter.drawText(QRect(0, y, width(), metrics.height()), horizontal | Qt::AlignTop, line);
+        y += metrics.lineSpacing();
+    }
+}
+
+QStringList WrapAtSpaces(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    const qsizetype length = text.size();
+    qsizetype start = 0;
+    while (start < length) {
+        // Extend the line word by word while it still fits.
+        qsizetype end = text.indexOf(QLatin1Char(' '), start);
+        if (end < 0) {
+            end = length;
+        }
+        for (;;) {
+            qsizetype next = end;
+            while (next < length && text.at(next) == QLatin1Char(' ')) {
+                ++next;
+            }
+            if (next >= length) {
+                break;
+            }
+            qsizetype nextEnd = text.indexOf(QLatin1Char(' '), next);
+            if (nextEnd < 0) {
+                nextEnd = length;
+            }
+            if (metrics.horizontalAdvance(text.mid(start, nextEnd - start)) > width) {
+                break;
+            }
+            end = nextEnd;
+        }
+        lines.append(text.mid(start, end - start));
+        start = end;
+        while (start < length && text.at(start) == QLatin1Char(' ')) {
+            ++start;
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,26 @@
+#ifndef MURUTEKA_WINDOW_FORMLABEL_H
+#define MURUTEKA_WINDOW_FORMLABEL_H
+
+#include <QLabel>
+#include <QStringList>
+
+// A label that wraps its text at spaces only, never inside a run of Japanese, and keeps the
+// text at the top of its box: the key legends break into exactly one line per key, and the
+// shouts shrink towards the top edge as they do in the game's layout.
+class FormLabel : public QLabel
+{
+public:
+    FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
+
+    // The lines the text is drawn in at the label's current font and width.
+    QStringList WrappedLines() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Greedy breaking at spaces: a line takes as many words as fit in `width`; the spaces at a
+// break are dropped, those inside a line kept. A word wider than the line stands alone.
+QStringList WrapAtSpaces(const QString &text, const QFontMetrics &metrics, int width);
+
+#endif

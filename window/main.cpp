@@ -1,0 +1,12 @@
+#include "window/form1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("muruteka"));
+    Form1 form;
+    form.show();
+    return QApplication::exec();
+}
