@@ -132,6 +132,8 @@ void Form1::CreateControls()
     hScroll1_->setPageStep(SpeedLargeStep);
     hScroll1_->setValue(0);
     hScroll1_->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys are inverted by default; the right arrow must go towards "遅い".
+    hScroll1_->setInvertedControls(false);
     hScroll1_->installEventFilter(this);
     hScroll1_->hide();
 

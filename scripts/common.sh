@@ -1,0 +1,32 @@
+# Shared by the scripts in this folder: finding the project and installing Debian packages.
+# shellcheck shell=bash
+
+MURUTEKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export MURUTEKA_ROOT
+
+# What building and playing need.
+MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+
+# Installs whichever of the named Debian packages are missing; quiet when none are.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^ii'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+build_jobs() {
+    nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,364 @@
+#include "window/form1.h"
+#include "window/formlabel.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Sends a key to whatever holds the focus, as the keyboard would.
+void Press(Form1 &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target != nullptr ? target : &form, key, modifiers);
+}
+
+template <typename T> T *Child(const Form1 &form, const char *name)
+{
+    T *child = form.findChild<T *>(QLatin1String(name));
+    if (child == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return child;
+}
+
+// Schedules `action` to run from inside the match loop's waits, `ms` from now.
+void Later(int ms, const std::function<void()> &action)
+{
+    QTimer::singleShot(ms, action);
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowFrame();
+    void layout_data();
+    void layout();
+    void shoutLabelsOverlapWithoutHiding();
+    void fillBoxIncludesBothCorners_data();
+    void fillBoxIncludesBothCorners();
+    void firstStepSplitsBar();
+    void escapeReachesTheMatch();
+    void closingDuringWaitEndsTheLoop();
+    void rematchBy_data();
+    void rematchBy();
+    void sliderRangeAndSteps();
+    void sliderTrackClickGoesToTheEnd();
+    void keyboardAloneSetsTheSpeed();
+};
+
+void Form1Test::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void Form1Test::windowFrame()
+{
+    Form1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("ムルテカ"));
+    QVERIFY(form.isWindow());
+    QCOMPARE(form.size(), QSize(638, 444));
+    QCOMPARE(form.minimumSize(), QSize(638, 444));
+    QCOMPARE(form.maximumSize(), QSize(638, 444));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(std::abs(form.geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(std::abs(form.geometry().center().y() - screen.center().y()) <= 1);
+}
+
+void Form1Test::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("shown");
+
+    const int left = Qt::AlignLeft;
+    const int centre = Qt::AlignHCenter;
+    const int right = Qt::AlignRight;
+    QTest::newRow("Label7") << "Label7" << QRect(16, 16, 57, 17) << "1Player" << left << true;
+    QTest::newRow("Label3") << "Label3" << QRect(88, 16, 57, 17) << "" << centre << true;
+    QTest::newRow("Label4") << "Label4" << QRect(488, 16, 73, 17) << "" << centre << true;
+    QTest::newRow("Label8") << "Label8" << QRect(576, 16, 49, 17) << "2Player" << right << true;
+    QTest::newRow("Label5") << "Label5" << QRect(-24, 72, 361, 73) << "" << centre << true;
+    QTest::newRow("Label6") << "Label6" << QRect(280, 72, 377, 73) << "" << centre << true;
+    QTest::newRow("Command2") << "Command2" << QRect(200, 176, 241, 33)
+                              << "もういっちょ！(Press Enter or Space)" << -1 << false;
+    QTest::newRow("Label1") << "Label1" << QRect(152, 296, 49, 57)
+                            << "1Player 1:グー  2:チョキ 3:パー" << left << true;
+    QTest::newRow("Label2") << "Label2" << QRect(440, 296, 81, 57)
+                            << "2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー" << left << true;
+    QTest::newRow("Label10") << "Label10" << QRect(280, 320, 81, 17) << "ESC:速度調整" << left
+                             << true;
+    QTest::newRow("Label11") << "Label11" << QRect(72, 376, 33, 17) << "最速" << left << false;
+    QTest::newRow("HScroll1") << "HScroll1" << QRect(96, 376, 409, 17) << "" << -1 << false;
+    QTest::newRow("Label12") << "Label12" << QRect(512, 376, 33, 17) << "遅い" << left << false;
+    QTest::newRow("Command1") << "Command1" << QRect(272, 400, 65, 25) << "OK" << -1 << false;
+}
+
+void Form1Test::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(bool, shown);
+
+    Form1 form;
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->isVisibleTo(&form), shown);
+    QCOMPARE(widget->font().pointSize(), 9);
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
+        QVERIFY(!label->autoFillBackground());
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+    }
+    if (name == QLatin1String("Label6")) {
+        QCOMPARE(widget->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+    // The only controls that take the keyboard: the two buttons and the slider.
+    const bool focusable =
+        name.startsWith(QLatin1String("Command")) || name == QLatin1String("HScroll1");
+    QCOMPARE(widget->focusPolicy() != Qt::NoFocus, focusable);
+}
+
+void Form1Test::shoutLabelsOverlapWithoutHiding()
+{
+    Form1 form;
+    form.SetText(Control::Label5, "うりゃあ！");
+    form.SetText(Control::Label6, "あう～");
+    form.SetTextColor(Control::Label5, Colour{0, 0, 255});
+    form.SetTextColor(Control::Label6, Colour{255, 0, 0});
+    form.SetFontSize(Control::Label5, 50);
+    form.SetFontSize(Control::Label6, 50);
+    const QImage image = form.grab().toImage();
+    // Label6 lies on top from x = 280 on; the first player's large shout must still show there.
+    int blueInOverlap = 0;
+    int red = 0;
+    for (int y = 72; y < 145; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 80 && c.green() < 80 && x >= 280 && x <= 336) {
+                ++blueInOverlap;
+            }
+            if (c.red() > 200 && c.blue() < 80 && c.green() < 80) {
+                ++red;
+            }
+        }
+    }
+    QVERIFY(blueInOverlap > 50);
+    QVERIFY(red > 50);
+}
+
+void Form1Test::fillBoxIncludesBothCorners_data()
+{
+    QTest::addColumn<QRect>("corners"); // x1, y1, x2, y2 as left, top, right, bottom
+    QTest::addColumn<QRect>("filled");
+
+    QTest::newRow("in order") << QRect(QPoint(10, 40), QPoint(20, 60)) << QRect(10, 40, 11, 21);
+    QTest::newRow("reversed") << QRect(QPoint(20, 60), QPoint(10, 40)) << QRect(10, 40, 11, 21);
+    QTest::newRow("one column") << QRect(QPoint(0, 40), QPoint(0, 60)) << QRect(0, 40, 1, 21);
+    QTest::newRow("left of the window")
+        << QRect(QPoint(0, 40), QPoint(-1, 60)) << QRect(0, 40, 1, 21);
+    QTest::newRow("past the right edge")
+        << QRect(QPoint(630, 40), QPoint(640, 60)) << QRect(630, 40, 8, 21);
+}
+
+void Form1Test::fillBoxIncludesBothCorners()
+{
+    QFETCH(QRect, corners);
+    QFETCH(QRect, filled);
+
+    Form1 form;
+    form.FillBox(corners.left(), corners.top(), corners.right(), corners.bottom(),
+                 Colour{0, 0, 255});
+    // Drawn into the backing image, so it survives any repaint of the window.
+    const QImage shown = form.grab().toImage();
+    for (const QImage &image : {form.Canvas(), shown}) {
+        for (int y = 30; y < 70; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inside = filled.contains(x, y);
+                QCOMPARE(image.pixelColor(x, y) == QColor(0, 0, 255), inside);
+            }
+        }
+    }
+}
+
+void Form1Test::firstStepSplitsBar()
+{
+    Form1 form;
+    form.show();
+    Later(20, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
+    const QImage bar = form.grab().toImage();
+    QCOMPARE(bar.pixelColor(0, 50), QColor(Qt::blue));
+    QCOMPARE(bar.pixelColor(320, 40), QColor(Qt::blue));
+    QCOMPARE(bar.pixelColor(321, 60), QColor(Qt::red));
+    QCOMPARE(bar.pixelColor(637, 50), QColor(Qt::red));
+    QCOMPARE(Child<QLabel>(form, "Label5")->text(), QStringLiteral("むむっ"));
+    QCOMPARE(Child<QLabel>(form, "Label6")->text(), QStringLiteral("むむっ"));
+    QCOMPARE(Child<QLabel>(form, "Label3")->text(), QString());
+}
+
+void Form1Test::escapeReachesTheMatch()
+{
+    Form1 form;
+    form.show();
+    Later(10, [&form] { Press(form, Qt::Key_2); });
+    Later(40, [&form] { Press(form, Qt::Key_Escape); });
+    QTRY_VERIFY(Child<QScrollBar>(form, "HScroll1")->isVisible());
+    const MatchState paused = form.State();
+    QVERIFY(paused.FrontLine > FrontStart);
+    QCOMPARE(paused.Player1Hand, Hand::PauseRequest);
+    QCOMPARE(Child<QLabel>(form, "Label3")->text(), QStringLiteral("チョキ"));
+    QVERIFY(Child<QWidget>(form, "Label11")->isVisible());
+    QVERIFY(Child<QWidget>(form, "Label12")->isVisible());
+    QVERIFY(Child<QWidget>(form, "Command1")->isVisible());
+    // Paused: nothing moves.
+    QTest::qWait(30);
+    QCOMPARE(form.State().FrontLine, paused.FrontLine);
+}
+
+void Form1Test::closingDuringWaitEndsTheLoop()
+{
+    Form1 form;
+    form.show();
+    Later(5, [&form] { Press(form, Qt::Key_1); });
+    Later(30, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
+    const std::int16_t line = form.State().FrontLine;
+    const QImage canvas = form.Canvas();
+    QVERIFY(line > FrontStart);
+    QTest::qWait(50);
+    QCOMPARE(form.State().FrontLine, line);
+    QCOMPARE(form.Canvas(), canvas);
+}
+
+void Form1Test::rematchBy_data()
+{
+    QTest::addColumn<int>("how"); // 0 Enter, 1 Space, 2 a click, 3 keypad Enter
+    QTest::newRow("enter") << 0;
+    QTest::newRow("space") << 1;
+    QTest::newRow("click") << 2;
+    QTest::newRow("keypad enter") << 3;
+}
+
+void Form1Test::rematchBy()
+{
+    QFETCH(int, how);
+
+    Form1 form;
+    form.show();
+    auto *rematch = Child<QPushButton>(form, "Command2");
+    Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
+    QTRY_VERIFY_WITH_TIMEOUT(rematch->isVisible(), 10000);
+    QCOMPARE(form.State().FrontLine, -1);
+    QVERIFY(rematch->hasFocus());
+    auto *shout5 = Child<QLabel>(form, "Label5");
+    QCOMPARE(shout5->font().pointSize(), 9);
+    QCOMPARE(shout5->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    switch (how) {
+    case 0:
+        Press(form, Qt::Key_Return);
+        break;
+    case 1:
+        Press(form, Qt::Key_Space);
+        break;
+    case 2:
+        QTest::mouseClick(rematch, Qt::LeftButton);
+        break;
+    default:
+        Press(form, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    }
+    QVERIFY(!rematch->isVisible());
+    QCOMPARE(form.State().FrontLine, FrontStart);
+    Later(1, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(shout5->text(), QStringLiteral("むむっ"));
+    QVERIFY(std::abs(form.State().FrontLine - FrontStart) <= 0);
+}
+
+void Form1Test::sliderRangeAndSteps()
+{
+    Form1 form;
+    auto *slider = Child<QScrollBar>(form, "HScroll1");
+    QCOMPARE(slider->orientation(), Qt::Horizontal);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 4);
+    QCOMPARE(slider->singleStep(), 1);
+    QCOMPARE(slider->pageStep(), 5);
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(form.SliderValue(), 0);
+}
+
+void Form1Test::sliderTrackClickGoesToTheEnd()
+{
+    Form1 form;
+    form.show();
+    Later(5, [&form] { Press(form, Qt::Key_Escape); });
+    auto *slider = Child<QScrollBar>(form, "HScroll1");
+    QTRY_VERIFY(slider->isVisible());
+    // Near the right end of the track, past the handle: one large step, clamped at 4.
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 25, 8));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 25, 8));
+    QCOMPARE(slider->value(), 4);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(25, 8));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(25, 8));
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(int(form.State().Speed), 0);
+}
+
+void Form1Test::keyboardAloneSetsTheSpeed()
+{
+    Form1 form;
+    form.show();
+    Later(5, [&form] { Press(form, Qt::Key_Escape); });
+    auto *slider = Child<QScrollBar>(form, "HScroll1");
+    QTRY_VERIFY(slider->isVisible());
+    QVERIFY(slider->hasFocus());
+    Press(form, Qt::Key_Right);
+    Press(form, Qt::Key_Right);
+    Press(form, Qt::Key_Right);
+    Press(form, Qt::Key_Left);
+    QCOMPARE(slider->value(), 2);
+    QCOMPARE(int(form.State().Speed), 0);
+    Press(form, Qt::Key_Return);
+    QCOMPARE(int(form.State().Speed), 2);
+    QVERIFY(!slider->isVisible());
+    QVERIFY(!Child<QWidget>(form, "Command1")->isVisible());
+
+    // Back in the match the players' keys reach the game again; Space confirms as Enter does.
+    Later(5, [&form] { Press(form, Qt::Key_Escape); });
+    QTRY_VERIFY(slider->isVisible());
+    QCOMPARE(slider->value(), 2);
+    Press(form, Qt::Key_End);
+    Press(form, Qt::Key_Space);
+    QCOMPARE(int(form.State().Speed), 4);
+    Later(5, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1test.moc"

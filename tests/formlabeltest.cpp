@@ -1,0 +1,136 @@
+#include "window/formlabel.h"
+#include "window/gamefont.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QTest>
+
+class FormLabelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gameFontIsJapaneseGothic();
+    void wrapsAtSpacesOnly_data();
+    void wrapsAtSpacesOnly();
+    void keyLegendsShowFourLines_data();
+    void keyLegendsShowFourLines();
+    void shoutStaysCentredAtEverySize();
+};
+
+void FormLabelTest::gameFontIsJapaneseGothic()
+{
+    const QFont font = GameFont();
+    QCOMPARE(font.pointSize(), 9);
+    QCOMPARE(font.weight(), QFont::Normal);
+    const QString family = QFontInfo(font).family();
+    QVERIFY2(GameFontFamilies().contains(family, Qt::CaseInsensitive), qPrintable(family));
+    // Same metrics as the gothic the layout was drawn with: half-width Latin, full-width kana.
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("グ")),
+             2 * metrics.horizontalAdvance(QStringLiteral("1")));
+}
+
+void FormLabelTest::wrapsAtSpacesOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("chars"); // line width in half-width characters
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("fits") << "ab cd" << 5 << QStringList{"ab cd"};
+    QTest::newRow("breaks at the space") << "ab cd" << 4 << QStringList{"ab", "cd"};
+    QTest::newRow("inner runs kept") << "a  b   c" << 8 << QStringList{"a  b   c"};
+    QTest::newRow("spaces at a break dropped") << "ab        cd" << 5 << QStringList{"ab", "cd"};
+    QTest::newRow("long word stands alone") << "abcdefgh ij" << 4 << QStringList{"abcdefgh", "ij"};
+    QTest::newRow("kana never split") << "チョキチョキ" << 4 << QStringList{"チョキチョキ"};
+    QTest::newRow("kana after colon kept") << "2:チョキ  3:" << 12 << QStringList{"2:チョキ  3:"};
+    QTest::newRow("kana after colon wrapped")
+        << "2:チョキ  3:パー" << 12 << QStringList{"2:チョキ", "3:パー"};
+    QTest::newRow("empty") << "" << 4 << QStringList{};
+}
+
+void FormLabelTest::wrapsAtSpacesOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(int, chars);
+    QFETCH(QStringList, lines);
+
+    const QFontMetrics metrics(GameFont());
+    const int width = chars * metrics.horizontalAdvance(QLatin1Char('a'));
+    QCOMPARE(WrapAtSpaces(text, metrics, width), lines);
+}
+
+void FormLabelTest::keyLegendsShowFourLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("Label1") << "1Player 1:グー  2:チョキ 3:パー" << 49
+                            << QStringList{"1Player", "1:グー", "2:チョキ", "3:パー"};
+    QTest::newRow("Label2") << "2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー" << 81
+                            << QStringList{"2Player(ﾃﾝｷｰ)", "1:グー", "2:チョキ", "3:パー"};
+}
+
+void FormLabelTest::keyLegendsShowFourLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, lines);
+
+    QWidget parent;
+    parent.setFont(GameFont());
+    FormLabel label(text, Qt::AlignLeft, &parent);
+    label.setGeometry(0, 0, width, 57);
+    QCOMPARE(label.WrappedLines(), lines);
+    QCOMPARE(label.text(), text);
+    QVERIFY(4 * label.fontMetrics().lineSpacing() <= 57 + label.fontMetrics().leading());
+}
+
+void FormLabelTest::shoutStaysCentredAtEverySize()
+{
+    QWidget parent;
+    parent.setFont(GameFont());
+    FormLabel label(QStringLiteral("先手必勝"), Qt::AlignHCenter, &parent);
+    label.setGeometry(0, 0, 361, 73);
+    for (int points = 50; points >= 9; --points) {
+        QFont font = label.font();
+        font.setPointSize(points);
+        label.setFont(font);
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int left = image.width();
+        int right = -1;
+        int top = image.height();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                }
+            }
+        }
+        QVERIFY2(right >= 0, "nothing drawn");
+        // The text's advance sits in the middle of the box; the ink lies within it, give or
+        // take the glyphs' side bearings, and is never clipped at the sides.
+        const int advance = label.fontMetrics().horizontalAdvance(label.text());
+        const int start = (label.width() - advance) / 2;
+        const int bearing = std::max(2, points / 5);
+        const QString where = QStringLiteral("%1 pt: ink %2..%3, advance %4..%5")
+                                  .arg(points)
+                                  .arg(left)
+                                  .arg(right)
+                                  .arg(start)
+                                  .arg(start + advance);
+        QVERIFY2(left >= start && left <= start + bearing, qPrintable(where));
+        QVERIFY2(right < start + advance && right >= start + advance - 3 * bearing,
+                 qPrintable(where));
+        QVERIFY(top < label.height() / 2);
+    }
+}
+
+QTEST_MAIN(FormLabelTest)
+#include "formlabeltest.moc"

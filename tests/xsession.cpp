@@ -1,0 +1,234 @@
+#include "xsession.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+XServer::XServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return;
+    }
+    pid_ = pid;
+    // Xvfb writes its display number once it accepts clients.
+    QByteArray number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number.append(c);
+    }
+    close(fds[0]);
+    if (!number.isEmpty()) {
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+}
+
+XServer::~XServer()
+{
+    if (pid_ > 0) {
+        kill(static_cast<pid_t>(pid_), SIGTERM);
+        waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+    }
+}
+
+XSession::XSession(const QString &display) : display_(XOpenDisplay(display.toLatin1().constData()))
+{}
+
+XSession::~XSession()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+void XSession::Sync() const
+{
+    XSync(display_, False);
+}
+
+unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
+{
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, children[i], &attributes) == 0 ||
+                attributes.map_state != IsViewable) {
+                continue;
+            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(display_, children[i], netName, 0, 256, False, utf8, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(data),
+                                                       static_cast<qsizetype>(items));
+                if (name == title) {
+                    found = children[i];
+                }
+                XFree(data);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (found != 0) {
+            return found;
+        }
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return 0;
+}
+
+void XSession::Focus(unsigned long window) const
+{
+    XRaiseWindow(display_, window);
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+QPoint XSession::ClientOrigin(unsigned long window) const
+{
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+void XSession::Press(unsigned long keysym) const
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+    Sync();
+}
+
+void XSession::Release(unsigned long keysym) const
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, CurrentTime);
+    Sync();
+}
+
+void XSession::Tap(unsigned long keysym) const
+{
+    Press(keysym);
+    Release(keysym);
+}
+
+bool XSession::NumLock() const
+{
+    XkbStateRec state;
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    const unsigned int mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    return (state.locked_mods & mask) != 0;
+}
+
+void XSession::SetNumLock(bool on) const
+{
+    if (NumLock() != on) {
+        Tap(XK_Num_Lock);
+    }
+}
+
+void XSession::Click(unsigned long window, QPoint at) const
+{
+    const QPoint origin = ClientOrigin(window);
+    XTestFakeMotionEvent(display_, -1, origin.x() + at.x(), origin.y() + at.y(), CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Sync();
+}
+
+void XSession::RequestClose(unsigned long window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    Sync();
+}
+
+QImage XSession::Grab(unsigned long window, const QRect &area) const
+{
+    const QPoint origin = ClientOrigin(window) + area.topLeft();
+    XImage *shot = XGetImage(display_, DefaultRootWindow(display_), origin.x(), origin.y(),
+                             static_cast<unsigned int>(area.width()),
+                             static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (shot == nullptr) {
+        image.fill(Qt::magenta);
+        return image;
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            image.setPixel(x, y, static_cast<QRgb>(XGetPixel(shot, x, y) & 0xFFFFFFU));
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+bool XSession::WaitFor(unsigned long window, const QRect &area,
+                       const std::function<bool(const QImage &)> &ready, int timeoutMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (ready(Grab(window, area))) {
+            return true;
+        }
+        QThread::msleep(5);
+    } while (clock.elapsed() < timeoutMs);
+    return ready(Grab(window, area));
+}
+
+bool WaitForExit(QProcess &process, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return true;
+    }
+    return process.waitForFinished(timeoutMs);
+}

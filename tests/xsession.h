@@ -1,0 +1,76 @@
+#ifndef MURUTEKA_TESTS_XSESSION_H
+#define MURUTEKA_TESTS_XSESSION_H
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+
+// A private X server for one test program: an Xvfb on a display number of its own choosing.
+class XServer
+{
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    bool IsRunning() const { return pid_ > 0 && !display_.isEmpty(); }
+    QString Display() const { return display_; }
+
+private:
+    long pid_ = -1;
+    QString display_;
+};
+
+struct _XDisplay;
+
+// Drives windows on an X server as a player would: XTEST keys and clicks, the window manager's
+// close message, and the screen's pixels read back.
+class XSession
+{
+public:
+    explicit XSession(const QString &display);
+    ~XSession();
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool IsOpen() const { return display_ != nullptr; }
+
+    // The first mapped top-level window with this title, or 0 once `timeoutMs` have passed.
+    unsigned long FindWindow(const QString &title, int timeoutMs) const;
+    // Gives the window the keyboard, as a window manager would on a click in it.
+    void Focus(unsigned long window) const;
+    // Where the window's client area lies on the screen.
+    QPoint ClientOrigin(unsigned long window) const;
+
+    // Keys by X keysym (XK_1, XK_KP_1, XK_Escape, ...), pressed and released through XTEST.
+    void Press(unsigned long keysym) const;
+    void Release(unsigned long keysym) const;
+    void Tap(unsigned long keysym) const;
+    bool NumLock() const;
+    void SetNumLock(bool on) const;
+
+    // A left click at a point of the window's client area.
+    void Click(unsigned long window, QPoint at) const;
+    // The window manager's close message, as the close box sends it.
+    void RequestClose(unsigned long window) const;
+
+    // A part of the window's client area as shown on the screen.
+    QImage Grab(unsigned long window, const QRect &area) const;
+    // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass.
+    bool WaitFor(unsigned long window, const QRect &area,
+                 const std::function<bool(const QImage &)> &ready, int timeoutMs) const;
+
+private:
+    void Sync() const;
+
+    _XDisplay *display_ = nullptr;
+};
+
+// Waits up to `timeoutMs` for the process to end; true when it ended by itself.
+bool WaitForExit(QProcess &process, int timeoutMs);
+
+#endif
