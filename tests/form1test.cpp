@@ -1,10 +1,12 @@
 #include "window/form1.h"
 #include "window/formlabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +55,7 @@ private slots:
     void closingDuringWaitEndsTheLoop();
     void rematchBy_data();
     void rematchBy();
+    void controlsSpeakToScreenReaders();
     void sliderRangeAndSteps();
     void sliderTrackClickGoesToTheEnd();
     void keyboardAloneSetsTheSpeed();
@@ -300,6 +303,37 @@ void Form1Test::rematchBy()
     QVERIFY(std::abs(form.State().FrontLine - FrontStart) <= 0);
 }
 
+void Form1Test::controlsSpeakToScreenReaders()
+{
+    Form1 form;
+    form.show();
+    form.SetText(Control::Label5, "うりゃあ！");
+    QAccessibleInterface *shout =
+        QAccessible::queryAccessibleInterface(Child<QLabel>(form, "Label5"));
+    QVERIFY(shout != nullptr);
+    QCOMPARE(shout->text(QAccessible::Name), QStringLiteral("うりゃあ！"));
+    QVERIFY(!shout->state().invisible);
+
+    QAccessibleInterface *rematch =
+        QAccessible::queryAccessibleInterface(Child<QPushButton>(form, "Command2"));
+    QCOMPARE(rematch->role(), QAccessible::Button);
+    QCOMPARE(rematch->text(QAccessible::Name),
+             QStringLiteral("もういっちょ！(Press Enter or Space)"));
+    QVERIFY(rematch->state().invisible);
+    form.SetVisible(Control::Command2, true);
+    QVERIFY(!rematch->state().invisible);
+
+    QAccessibleInterface *legend =
+        QAccessible::queryAccessibleInterface(Child<QLabel>(form, "Label1"));
+    QCOMPARE(legend->text(QAccessible::Name), QStringLiteral("1Player 1:グー  2:チョキ 3:パー"));
+    QAccessibleInterface *slider =
+        QAccessible::queryAccessibleInterface(Child<QScrollBar>(form, "HScroll1"));
+    QCOMPARE(slider->role(), QAccessible::ScrollBar);
+    QVERIFY(slider->valueInterface() != nullptr);
+    QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 4);
+    form.close();
+}
+
 void Form1Test::sliderRangeAndSteps()
 {
     Form1 form;
@@ -311,6 +345,17 @@ void Form1Test::sliderRangeAndSteps()
     QCOMPARE(slider->pageStep(), 5);
     QCOMPARE(slider->value(), 0);
     QCOMPARE(form.SliderValue(), 0);
+    // The large step is wider than the range; the thumb stays a small square all the same.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = 0;
+    option.maximum = 4;
+    option.pageStep = 5;
+    option.singleStep = 1;
+    const QRect thumb = slider->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                        QStyle::SC_ScrollBarSlider, slider);
+    QVERIFY2(thumb.width() <= slider->height() + 1, qPrintable(QString::number(thumb.width())));
 }
 
 void Form1Test::sliderTrackClickGoesToTheEnd()

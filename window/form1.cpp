@@ -3,6 +3,7 @@
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 #include "window/keymap.h"
+#include "window/speedbarstyle.h"
 #include "window/tickcount.h"
 
 #include <QCloseEvent>
@@ -67,6 +68,12 @@ Form1::Form1(QWidget *parent)
     }
 }
 
+Form1::~Form1()
+{
+    // The slider goes before the style it is drawn with.
+    delete hScroll1_;
+}
+
 void Form1::CreateControls()
 {
     struct LabelSpec
@@ -127,6 +134,8 @@ void Form1::CreateControls()
     hScroll1_->setObjectName(QStringLiteral("HScroll1"));
     hScroll1_->setAccessibleName(QStringLiteral("速度"));
     hScroll1_->setGeometry(96, 376, 409, 17);
+    speedBarStyle_ = std::make_unique<SpeedBarStyle>();
+    hScroll1_->setStyle(speedBarStyle_.get());
     hScroll1_->setRange(0, SpeedLevels);
     hScroll1_->setSingleStep(1);
     hScroll1_->setPageStep(SpeedLargeStep);

@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class FormLabel;
 class QPushButton;
 class QScrollBar;
+class QStyle;
 
 // The game's only window: it owns the match state and every control, draws the bar, and hands
 // keys, clicks and timer runs to the match flow.
@@ -21,6 +23,9 @@ class Form1 : public QWidget, public GameWindow
 {
 public:
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+    Form1(const Form1 &) = delete;
+    Form1 &operator=(const Form1 &) = delete;
 
     const MatchState &State() const { return state_; }
     // The bar as drawn so far, in client pixels.
@@ -72,6 +77,7 @@ private:
     FormLabel *label6_ = nullptr;
     FormLabel *label11_ = nullptr;
     FormLabel *label12_ = nullptr;
+    std::unique_ptr<QStyle> speedBarStyle_;
     QScrollBar *hScroll1_ = nullptr;
     QPushButton *command1_ = nullptr;
     QPushButton *command2_ = nullptr;
