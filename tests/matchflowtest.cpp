@@ -27,6 +27,12 @@ struct Game
     {
         window.RunUntil([this] { return window.Enabled(Timer::Timer2); });
     }
+    // Escape a few ms from now; runs until the loop has stopped for the pause.
+    void Pause()
+    {
+        window.KeyAt(window.Now() + 5, 27);
+        window.RunEventLoop();
+    }
     // Runs until the rematch button is shown.
     void PlayToRematch()
     {
@@ -249,8 +255,7 @@ void MatchFlowTest::escapePauses()
 {
     Game game;
     game.window.KeyAt(Start + 2, 49);
-    game.window.KeyAt(Start + 5, 27);
-    game.window.RunEventLoop();
+    game.Pause();
 
     QVERIFY(!game.window.Enabled(Timer::Timer1));
     QVERIFY(!game.window.Enabled(Timer::Timer2));
@@ -528,8 +533,7 @@ void MatchFlowTest::okTakesSliderAndClearsHands()
 void MatchFlowTest::sliderAloneChangesNothing()
 {
     Game game;
-    game.window.KeyAt(Start + 5, 27);
-    game.window.RunEventLoop();
+    game.Pause();
     const std::size_t steps = game.window.StepTicks().size();
     game.window.SlideAt(game.window.Now() + 100, 4);
     game.window.SlideAt(game.window.Now() + 200, 2);
@@ -544,8 +548,7 @@ void MatchFlowTest::sliderAloneChangesNothing()
 void MatchFlowTest::okWithSliderUntouchedKeepsSpeed()
 {
     Game game;
-    game.window.KeyAt(Start + 5, 27);
-    game.window.RunEventLoop();
+    game.Pause();
     game.window.SlideAt(game.window.Now() + 10, 2);
     game.window.ClickAt(game.window.Now() + 20, Control::Command1);
     game.window.KeyAt(game.window.Now() + 40, 27);
@@ -562,8 +565,7 @@ void MatchFlowTest::okWithSliderUntouchedKeepsSpeed()
 void MatchFlowTest::escapeWhilePausedIsCleared()
 {
     Game game;
-    game.window.KeyAt(Start + 5, 27);
-    game.window.RunEventLoop();
+    game.Pause();
     const std::uint32_t paused = game.window.Now();
     game.window.KeyAt(paused + 10, 27);
     game.window.KeyAt(paused + 11, 98);
@@ -581,8 +583,7 @@ void MatchFlowTest::escapeWhilePausedIsCleared()
 void MatchFlowTest::confirmedSpeedPacesStepsAndFinishAcrossRematch()
 {
     Game game;
-    game.window.KeyAt(Start + 5, 27);
-    game.window.RunEventLoop();
+    game.Pause();
     game.window.SlideAt(game.window.Now() + 10, 4);
     game.window.ClickAt(game.window.Now() + 20, Control::Command1);
     game.window.KeyAt(game.window.Now() + 30, 97);
