@@ -1,0 +1,12 @@
+// Copies its argument into a buffer of eight bytes. Built with fortified libc calls, a longer
+// argument ends the program before the copy; without them it would write past the buffer.
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char *argv[])
+{
+    char buffer[8];
+    std::strcpy(buffer, argc > 1 ? argv[1] : "");
+    std::puts(buffer);
+    return 0;
+}
