@@ -1,5 +1,6 @@
 #include "tests/xsession.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -7,10 +8,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
-#include <memory>
-
-// The icon the built game hands to the window manager (_NET_WM_ICON), one image per size.
+// What the built game tells the window manager about itself: the icon (_NET_WM_ICON, one
+// image per size) and the window class that ties the window to its desktop entry.
 class WindowIconTest : public QObject
 {
     Q_OBJECT
@@ -19,55 +20,64 @@ private slots:
     void initTestCase();
     void everySizeIsTheInstalledIcon_data();
     void everySizeIsTheInstalledIcon();
+    void windowClassIsTheDesktopEntrys();
 
 private:
-    QMap<int, QImage> shown_;
+    QMap<int, QImage> icons_;
+    QString windowClass_;
 };
 
 namespace {
 
+const QString AppId = QStringLiteral("io.github.muruteka.Muruteka");
+
 // _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image.
-QMap<int, QImage> IconsOf(const QString &display, unsigned long window)
+QMap<int, QImage> IconsOf(Display *x, Window window)
 {
     QMap<int, QImage> icons;
-    Display *x = XOpenDisplay(display.toLatin1().constData());
-    if (x == nullptr) {
-        return icons;
-    }
     Atom type = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 22, False,
-                           XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        // Xlib hands 32-bit items over as longs.
-        const auto *values = reinterpret_cast<const unsigned long *>(data);
-        unsigned long at = 0;
-        while (at + 2 <= items) {
-            const int width = static_cast<int>(values[at]);
-            const int height = static_cast<int>(values[at + 1]);
-            at += 2;
-            if (width <= 0 || height <= 0 ||
-                at + static_cast<unsigned long>(width) * static_cast<unsigned long>(height) >
-                    items) {
-                break;
-            }
-            QImage image(width, height, QImage::Format_ARGB32);
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    image.setPixel(x, y, static_cast<QRgb>(values[at++]));
-                }
-            }
-            icons.insert(width, image);
+                           XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+        data == nullptr) {
+        return icons;
+    }
+    // Xlib hands 32-bit items over as longs.
+    const auto *values = reinterpret_cast<const unsigned long *>(data);
+    unsigned long at = 0;
+    while (format == 32 && at + 2 <= items) {
+        const int width = static_cast<int>(values[at]);
+        const int height = static_cast<int>(values[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 ||
+            at + static_cast<unsigned long>(width) * static_cast<unsigned long>(height) > items) {
+            break;
         }
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                image.setPixel(x, y, static_cast<QRgb>(values[at++]));
+            }
+        }
+        icons.insert(width, image);
     }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    XCloseDisplay(x);
+    XFree(data);
     return icons;
+}
+
+QString ClassOf(Display *x, Window window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(x, window, &hint) == 0) {
+        return {};
+    }
+    const QString name = QString::fromLocal8Bit(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
 }
 
 QString SizesOf(const QMap<int, QImage> &icons)
@@ -98,7 +108,12 @@ void WindowIconTest::initTestCase()
     QVERIFY(game.waitForStarted());
     const unsigned long window = session.FindWindow(QStringLiteral("ムルテカ"), 10000);
     QVERIFY(window != 0);
-    shown_ = IconsOf(server.Display(), window);
+
+    Display *x = XOpenDisplay(server.Display().toLatin1().constData());
+    QVERIFY(x != nullptr);
+    icons_ = IconsOf(x, window);
+    windowClass_ = ClassOf(x, window);
+    XCloseDisplay(x);
 
     session.RequestClose(window);
     QVERIFY(WaitForExit(game, 2000));
@@ -117,13 +132,13 @@ void WindowIconTest::everySizeIsTheInstalledIcon()
 {
     QFETCH(int, size);
     const QString file =
-        QStringLiteral(MURUTEKA_ICON_DIR "/%1x%1/io.github.muruteka.Muruteka.png").arg(size);
+        QStringLiteral(MURUTEKA_DATA_DIR "/icons/%1x%1/%2.png").arg(size).arg(AppId);
     // Compared premultiplied, as Qt keeps icons: unpremultiplying a soft edge rounds.
     const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QVERIFY2(!installed.isNull(), qPrintable(file));
-    QVERIFY2(shown_.contains(size),
-             qPrintable(QStringLiteral("sizes shown: %1").arg(SizesOf(shown_))));
-    const QImage shown = shown_.value(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY2(icons_.contains(size),
+             qPrintable(QStringLiteral("sizes shown: %1").arg(SizesOf(icons_))));
+    const QImage shown = icons_.value(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             if (shown.pixel(x, y) != installed.pixel(x, y)) {
@@ -135,6 +150,21 @@ void WindowIconTest::everySizeIsTheInstalledIcon()
             }
         }
     }
+}
+
+// Desktops on X11 find a window's menu entry, and so its icon and name, by StartupWMClass.
+void WindowIconTest::windowClassIsTheDesktopEntrys()
+{
+    QFile desktop(QStringLiteral(MURUTEKA_DATA_DIR "/%1.desktop").arg(AppId));
+    QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString startupClass;
+    for (const QString &line : QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("StartupWMClass="))) {
+            startupClass = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+        }
+    }
+    QVERIFY(!startupClass.isEmpty());
+    QCOMPARE(windowClass_, startupClass);
 }
 
 QTEST_GUILESS_MAIN(WindowIconTest)
