@@ -1,0 +1,43 @@
+# Checks that an installed tree (the prefix, e.g. ROOT/usr) holds everything the desktop reads,
+# each file where the freedesktop.org specifications look for it.
+# shellcheck shell=bash
+
+app_id=io.github.muruteka.Muruteka
+icon_sizes=(16 22 24 32 48 64 128 256)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Width and height from a PNG's IHDR chunk, as "W H".
+png_size() {
+    local bytes
+    read -r -a bytes < <(od -An -v -tu1 -j16 -N8 "$1")
+    echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3])) $(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))"
+}
+
+check_layout() {
+    local prefix=$1 size icon
+    local desktop="$prefix/share/applications/$app_id.desktop"
+    local metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+
+    [ -x "$prefix/bin/muruteka" ] || fail "no executable bin/muruteka"
+    [ -f "$desktop" ] || fail "no desktop entry share/applications/$app_id.desktop"
+    [ -f "$metainfo" ] || fail "no metainfo share/metainfo/$app_id.metainfo.xml"
+    [ -f "$prefix/share/doc/muruteka/copyright" ] || fail "no licence share/doc/muruteka/copyright"
+    grep -q '^Exec=muruteka$' "$desktop" || fail "the desktop entry does not start bin/muruteka"
+    grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch the desktop entry"
+
+    icon="$prefix/share/icons/hicolor/scalable/apps/$app_id.svg"
+    [ -f "$icon" ] || fail "no scalable icon"
+    grep -q '<svg' "$icon" || fail "the scalable icon is no SVG"
+    for size in "${icon_sizes[@]}"; do
+        icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+        [ -f "$icon" ] || fail "no ${size}x${size} icon"
+        [ "$(png_size "$icon")" = "$size $size" ] ||
+            fail "the ${size}x${size} icon is $(png_size "$icon")"
+    done
+}

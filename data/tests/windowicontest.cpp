@@ -1,0 +1,171 @@
+#include "tests/xsession.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// What the built game tells the window manager about itself: the icon (_NET_WM_ICON, one
+// image per size) and the window class that ties the window to its desktop entry.
+class WindowIconTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everySizeIsTheInstalledIcon_data();
+    void everySizeIsTheInstalledIcon();
+    void windowClassIsTheDesktopEntrys();
+
+private:
+    QMap<int, QImage> icons_;
+    QString windowClass_;
+};
+
+namespace {
+
+const QString AppId = QStringLiteral("io.github.muruteka.Muruteka");
+
+// _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image.
+QMap<int, QImage> IconsOf(Display *x, Window window)
+{
+    QMap<int, QImage> icons;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 22, False,
+                           XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+        data == nullptr) {
+        return icons;
+    }
+    // Xlib hands 32-bit items over as longs.
+    const auto *values = reinterpret_cast<const unsigned long *>(data);
+    unsigned long at = 0;
+    while (format == 32 && at + 2 <= items) {
+        const int width = static_cast<int>(values[at]);
+        const int height = static_cast<int>(values[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 ||
+            at + static_cast<unsigned long>(width) * static_cast<unsigned long>(height) > items) {
+            break;
+        }
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                image.setPixel(x, y, static_cast<QRgb>(values[at++]));
+            }
+        }
+        icons.insert(width, image);
+    }
+    XFree(data);
+    return icons;
+}
+
+QString ClassOf(Display *x, Window window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(x, window, &hint) == 0) {
+        return {};
+    }
+    const QString name = QString::fromLocal8Bit(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+QString SizesOf(const QMap<int, QImage> &icons)
+{
+    QStringList sizes;
+    for (const int size : icons.keys()) {
+        sizes << QString::number(size);
+    }
+    return sizes.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void WindowIconTest::initTestCase()
+{
+    XServer server;
+    QVERIFY(server.IsRunning());
+    XSession session(server.Display());
+    QVERIFY(session.IsOpen());
+
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), server.Display());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    game.setProcessEnvironment(env);
+    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    game.start(QStringLiteral(MURUTEKA_BINARY), {});
+    QVERIFY(game.waitForStarted());
+    const unsigned long window = session.FindWindow(QStringLiteral("ムルテカ"), 10000);
+    QVERIFY(window != 0);
+
+    Display *x = XOpenDisplay(server.Display().toLatin1().constData());
+    QVERIFY(x != nullptr);
+    icons_ = IconsOf(x, window);
+    windowClass_ = ClassOf(x, window);
+    XCloseDisplay(x);
+
+    session.RequestClose(window);
+    QVERIFY(WaitForExit(game, 2000));
+    QCOMPARE(game.exitCode(), 0);
+}
+
+void WindowIconTest::everySizeIsTheInstalledIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QTest::addRow("%dx%d", size, size) << size;
+    }
+}
+
+void WindowIconTest::everySizeIsTheInstalledIcon()
+{
+    QFETCH(int, size);
+    const QString file =
+        QStringLiteral(MURUTEKA_DATA_DIR "/icons/%1x%1/%2.png").arg(size).arg(AppId);
+    // Compared premultiplied, as Qt keeps icons: unpremultiplying a soft edge rounds.
+    const QImage installed = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY2(!installed.isNull(), qPrintable(file));
+    QVERIFY2(icons_.contains(size),
+             qPrintable(QStringLiteral("sizes shown: %1").arg(SizesOf(icons_))));
+    const QImage shown = icons_.value(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (shown.pixel(x, y) != installed.pixel(x, y)) {
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) shows #%3, the icon has #%4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(shown.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                     .arg(installed.pixel(x, y), 8, 16, QLatin1Char('0'))));
+            }
+        }
+    }
+}
+
+// Desktops on X11 find a window's menu entry, and so its icon and name, by StartupWMClass.
+void WindowIconTest::windowClassIsTheDesktopEntrys()
+{
+    QFile desktop(QStringLiteral(MURUTEKA_DATA_DIR "/%1.desktop").arg(AppId));
+    QVERIFY(desktop.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString startupClass;
+    for (const QString &line : QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("StartupWMClass="))) {
+            startupClass = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+        }
+    }
+    QVERIFY(!startupClass.isEmpty());
+    QCOMPARE(windowClass_, startupClass);
+}
+
+QTEST_GUILESS_MAIN(WindowIconTest)
+#include "windowicontest.moc"
