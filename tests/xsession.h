@@ -16,6 +16,8 @@ public:
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
+    XServer(XServer &&) = delete;
+    XServer &operator=(XServer &&) = delete;
 
     bool IsRunning() const { return pid_ > 0 && !display_.isEmpty(); }
     QString Display() const { return display_; }
@@ -25,7 +27,7 @@ private:
     QString display_;
 };
 
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 // Drives windows on an X server as a player would: XTEST keys and clicks, the window manager's
 // close message, and the screen's pixels read back.
@@ -36,6 +38,8 @@ public:
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
+    XSession(XSession &&) = delete;
+    XSession &operator=(XSession &&) = delete;
 
     bool IsOpen() const { return display_ != nullptr; }
 
