@@ -7,7 +7,7 @@ export MURUTEKA_ROOT
 # What building and playing need.
 MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
 # What the tests need besides: a private X server and XTEST to drive the real window.
-MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev)
+MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev clang-tidy)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
