@@ -49,6 +49,8 @@ public:
     void Focus(unsigned long window) const;
     // Where the window's client area lies on the screen.
     QPoint ClientOrigin(unsigned long window) const;
+    // Whether the window is still on the screen (false once closed or gone).
+    bool IsShown(unsigned long window) const;
 
     // Keys by X keysym (XK_1, XK_KP_1, XK_Escape, ...), pressed and released through XTEST.
     void Press(unsigned long keysym) const;
@@ -76,5 +78,34 @@ private:
 
 // Waits up to `timeoutMs` for the process to end; true when it ended by itself.
 bool WaitForExit(QProcess &process, int timeoutMs);
+
+// The built game started on an X display, with its error output kept: a sanitizer's report
+// must fail the test even when the exit status looks right.
+class GameProcess
+{
+public:
+    GameProcess();
+    ~GameProcess();
+    GameProcess(const GameProcess &) = delete;
+    GameProcess &operator=(const GameProcess &) = delete;
+    GameProcess(GameProcess &&) = delete;
+    GameProcess &operator=(GameProcess &&) = delete;
+
+    bool Start(const QString &binary, const QString &display);
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
+    bool EndsCleanly(int timeoutMs);
+    int ExitCode() const { return process_.exitCode(); }
+    // Everything the game wrote to its error output so far.
+    QString Errors();
+    // The sanitizers' reports in the error output, empty when there are none.
+    QString SanitizerReports();
+    // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
+    long ResidentKiB() const;
+
+private:
+    QProcess process_;
+    QByteArray errors_;
+};
 
 #endif
