@@ -19,6 +19,13 @@ constexpr int MemorySampleMs = 250;
 // Memory that the game may still take after warming up: caches, allocator slack.
 constexpr long MemoryMarginKiB = 4096;
 
+#ifdef MURUTEKA_SANITIZED
+// The sanitizers' quarantine grows by design; their leak check stands in for the memory check.
+constexpr bool MemoryComparable = false;
+#else
+constexpr bool MemoryComparable = true;
+#endif
+
 int EnvironmentNumber(const char *name, int fallback)
 {
     bool ok = false;
@@ -148,7 +155,10 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     const QString reports = game.SanitizerReports();
     QVERIFY2(reports.isEmpty(), qPrintable(reports));
 
-#ifndef MURUTEKA_SANITIZED
+    if (!MemoryComparable) {
+        qInfo("resident memory not compared under the sanitizers");
+        return;
+    }
     // The first quarter warms the caches up; after it, the last quarter may not stand higher
     // than the second.
     const std::size_t quarter = memory.size() / 4;
@@ -158,10 +168,6 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     qInfo("resident memory: %ld KiB early, %ld KiB late", early, late);
     QVERIFY2(late <= early + MemoryMarginKiB,
              qPrintable(QStringLiteral("grew from %1 to %2 KiB").arg(early).arg(late)));
-#else
-    // The sanitizers' quarantine grows by design; their leak check stands in for this one.
-    qInfo("resident memory not compared under the sanitizers");
-#endif
 }
 
 QTEST_GUILESS_MAIN(RandomPlayTest)
