@@ -108,8 +108,8 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
                 x.Press(pressed.back());
             }
             x.Tap(key);
-            for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) {
-                x.Release(*it);
+            for (const unsigned long modifier : pressed) {
+                x.Release(modifier);
             }
         } else if (what < 82) {
             x.Tap(others[uniform(0, static_cast<int>(std::size(others)) - 1)]);
