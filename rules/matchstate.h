@@ -49,7 +49,7 @@ struct Shouts
 
 struct StepResult
 {
-    StepOutcome Outcome;
+    StepOutcome Outcome = StepOutcome::Draw;
     Shouts Texts;
 };
 

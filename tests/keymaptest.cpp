@@ -79,5 +79,5 @@ void KeyMapTest::autoRepeatKeepsItsCode()
     QCOMPARE(KeyCodeFor(repeat), 98);
 }
 
-QTEST_APPLESS_MAIN(KeyMapTest)
+QTEST_MAIN(KeyMapTest)
 #include "keymaptest.moc"

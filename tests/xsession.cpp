@@ -1,6 +1,7 @@
 #include "xsession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <X11/XKBlib.h>
@@ -59,8 +60,21 @@ XServer::~XServer()
     }
 }
 
+namespace {
+
+// The game's window may go away between two requests about it; Xlib's default handler would
+// end the test for that.
+int IgnoreErrors(Display * /*display*/, XErrorEvent * /*error*/)
+{
+    return 0;
+}
+
+} // namespace
+
 XSession::XSession(const QString &display) : display_(XOpenDisplay(display.toLatin1().constData()))
-{}
+{
+    XSetErrorHandler(IgnoreErrors);
+}
 
 XSession::~XSession()
 {
@@ -134,6 +148,13 @@ QPoint XSession::ClientOrigin(unsigned long window) const
     Window child = 0;
     XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
     return {x, y};
+}
+
+bool XSession::IsShown(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
 }
 
 void XSession::Press(unsigned long keysym) const
@@ -231,4 +252,66 @@ bool WaitForExit(QProcess &process, int timeoutMs)
         return true;
     }
     return process.waitForFinished(timeoutMs);
+}
+
+GameProcess::GameProcess()
+{
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+}
+
+GameProcess::~GameProcess()
+{
+    if (IsRunning()) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool GameProcess::Start(const QString &binary, const QString &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process_.setProcessEnvironment(env);
+    process_.start(binary, {});
+    return process_.waitForStarted();
+}
+
+bool GameProcess::EndsCleanly(int timeoutMs)
+{
+    const bool ended = WaitForExit(process_, timeoutMs);
+    return ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+QString GameProcess::Errors()
+{
+    errors_ += process_.readAllStandardError();
+    return QString::fromLocal8Bit(errors_);
+}
+
+QString GameProcess::SanitizerReports()
+{
+    QStringList reports;
+    for (const QString &line : Errors().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Sanitizer")) ||
+            line.contains(QLatin1String("runtime error:"))) {
+            reports.append(line);
+        }
+    }
+    return reports.join(QLatin1Char('\n'));
+}
+
+long GameProcess::ResidentKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (process_.processId() <= 0 || !status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
 }

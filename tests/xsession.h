@@ -16,6 +16,8 @@ public:
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
+    XServer(XServer &&) = delete;
+    XServer &operator=(XServer &&) = delete;
 
     bool IsRunning() const { return pid_ > 0 && !display_.isEmpty(); }
     QString Display() const { return display_; }
@@ -25,7 +27,7 @@ private:
     QString display_;
 };
 
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 // Drives windows on an X server as a player would: XTEST keys and clicks, the window manager's
 // close message, and the screen's pixels read back.
@@ -36,6 +38,8 @@ public:
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
+    XSession(XSession &&) = delete;
+    XSession &operator=(XSession &&) = delete;
 
     bool IsOpen() const { return display_ != nullptr; }
 
@@ -45,6 +49,8 @@ public:
     void Focus(unsigned long window) const;
     // Where the window's client area lies on the screen.
     QPoint ClientOrigin(unsigned long window) const;
+    // Whether the window is still on the screen (false once closed or gone).
+    bool IsShown(unsigned long window) const;
 
     // Keys by X keysym (XK_1, XK_KP_1, XK_Escape, ...), pressed and released through XTEST.
     void Press(unsigned long keysym) const;
@@ -72,5 +78,34 @@ private:
 
 // Waits up to `timeoutMs` for the process to end; true when it ended by itself.
 bool WaitForExit(QProcess &process, int timeoutMs);
+
+// The built game started on an X display, with its error output kept: a sanitizer's report
+// must fail the test even when the exit status looks right.
+class GameProcess
+{
+public:
+    GameProcess();
+    ~GameProcess();
+    GameProcess(const GameProcess &) = delete;
+    GameProcess &operator=(const GameProcess &) = delete;
+    GameProcess(GameProcess &&) = delete;
+    GameProcess &operator=(GameProcess &&) = delete;
+
+    bool Start(const QString &binary, const QString &display);
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
+    bool EndsCleanly(int timeoutMs);
+    int ExitCode() const { return process_.exitCode(); }
+    // Everything the game wrote to its error output so far.
+    QString Errors();
+    // The sanitizers' reports in the error output, empty when there are none.
+    QString SanitizerReports();
+    // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
+    long ResidentKiB() const;
+
+private:
+    QProcess process_;
+    QByteArray errors_;
+};
 
 #endif

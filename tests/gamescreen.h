@@ -1,0 +1,32 @@
+#ifndef MURUTEKA_TESTS_GAMESCREEN_H
+#define MURUTEKA_TESTS_GAMESCREEN_H
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+// Where the game's window shows what, in client pixels, and how to read it back.
+namespace Screen {
+
+inline const QRect Bar(0, 40, 638, 21);
+inline const QRect Shout1(0, 72, 337, 73);   // Label5, cut at the window's left edge
+inline const QRect Shout2(280, 72, 358, 73); // Label6, cut at the right edge
+inline const QRect Command2(200, 176, 241, 33);
+inline const QRect Command1(272, 400, 65, 25);
+inline const QRect HScroll1(96, 376, 409, 17);
+inline const QColor Blue(0, 0, 255);
+inline const QColor Red(255, 0, 0);
+
+// The front line when the bar is exactly a blue part then a red part (blue columns 0 to f, red
+// f + 1 to 637, every row alike), otherwise -1.
+int SplitOf(const QImage &bar);
+// True when some pixel has exactly this colour.
+bool HasColour(const QImage &image, const QColor &colour);
+// True when something dark is drawn.
+bool HasInk(const QImage &image);
+// The centre of an area, for a click.
+QPoint Centre(const QRect &area);
+
+} // namespace Screen
+
+#endif
