@@ -24,8 +24,7 @@ class Form1 final : public QWidget, public GameWindow
 public:
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
-    Form1(const Form1 &) = delete;
-    Form1 &operator=(const Form1 &) = delete;
+    Q_DISABLE_COPY_MOVE(Form1)
 
     const MatchState &State() const { return state_; }
     // The bar as drawn so far, in client pixels.
