@@ -2,10 +2,10 @@
 #define MURUTEKA_WINDOW_GAMEICON_H
 
 #include <QIcon>
-#include <QString>
+#include <QLatin1String>
 
 // The name the menu entry, the icon and the AppStream record share.
-inline const QString GameAppId = QStringLiteral("io.github.muruteka.Muruteka");
+inline constexpr QLatin1String GameAppId("io.github.muruteka.Muruteka");
 
 // The game's icon from the desktop's icon theme, or the one built into the program.
 QIcon GameIcon();
