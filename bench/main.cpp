@@ -5,6 +5,7 @@
 #include "pacedform.h"
 #include "programrun.h"
 #include "stats.h"
+#include "window/displaysetup.h"
 #include "xsession.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -205,7 +206,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     qputenv("DISPLAY", server.Display().toLatin1());
+    const QTemporaryDir runtime;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The paced window talks to the display as the game does.
+    PrepareDisplay();
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

@@ -35,7 +35,9 @@ ProgramRun::ProgramRun(const QString &program, const QString &display)
     XSetErrorHandler(IgnoreXError);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
+    // Each program starts as it would from a shell, with its own settings only.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startNs_ = NowNs();

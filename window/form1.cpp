@@ -194,7 +194,7 @@ void Form1::SetText(Control label, std::string_view utf8)
     }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     if (target->text() != text) {
-        target->setText(text);
+        target->ShowText(text);
     }
 }
 
