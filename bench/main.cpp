@@ -32,6 +32,7 @@ constexpr int DefaultRuns = 5;
 constexpr int FrameTimeoutMs = 10000;
 constexpr int SettleMs = 300;
 constexpr int IdleSampleMs = 2000;
+constexpr int PlayingSampleMs = 500;
 constexpr int CloseTimeoutMs = 2000;
 constexpr int InProcessTimeoutMs = 5 * 60 * 1000;
 constexpr double LateMarginMs = 0.5;
@@ -74,6 +75,7 @@ struct ProcessFigures
     std::vector<double> GameRssKiB;
     std::vector<double> BareRssKiB;
     double GameRssAfterMatchKiB = 0;
+    double PlayingShare = -1;
     double PausedShare = -1;
     double AwaitingShare = -1;
 };
@@ -123,6 +125,8 @@ bool MeasureIdle(const QString &display, ProcessFigures &figures)
     const QImage noOk = x.Grab(run.WindowId(), OkButton);
     const QImage noRematch = x.Grab(run.WindowId(), RematchButton);
 
+    // The wait between steps polls the clock, so a match in play keeps one core busy.
+    figures.PlayingShare = CpuShareOver(run, PlayingSampleMs);
     x.Tap(XK_Escape);
     if (!WaitForChange(x, run.WindowId(), OkButton, noOk, true)) {
         return false;
@@ -334,6 +338,8 @@ int main(int argc, char *argv[])
               .arg(processes.GameRssAfterMatchKiB / 1024, 8, 'f', 1)
               .arg(bareRss / 1024, 8, 'f', 1)
               .arg(processes.GameRssAfterMatchKiB / bareRss, 6, 'f', 2));
+    Print(QStringLiteral("CPU while playing                     %1% of a core")
+              .arg(processes.PlayingShare * 100, 7, 'f', 2));
     Print(QStringLiteral("CPU while paused                      %1% of a core")
               .arg(processes.PausedShare * 100, 7, 'f', 2));
     Print(QStringLiteral("CPU while the rematch button waits    %1% of a core")
@@ -380,7 +386,8 @@ int main(int argc, char *argv[])
                          {QStringLiteral("bare"), bareRss},
                          {QStringLiteral("ratio"), rssRatio}}},
             {QStringLiteral("cpu_share"),
-             QJsonObject{{QStringLiteral("paused"), processes.PausedShare},
+             QJsonObject{{QStringLiteral("playing"), processes.PlayingShare},
+                         {QStringLiteral("paused"), processes.PausedShare},
                          {QStringLiteral("awaiting_rematch"), processes.AwaitingShare}}},
             {QStringLiteral("targets_met"),
              QJsonObject{{QStringLiteral("step_interval_mean"), paceMet},
