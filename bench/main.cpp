@@ -74,6 +74,8 @@ struct ProcessFigures
     std::vector<double> BareStartMs;
     std::vector<double> GameRssKiB;
     std::vector<double> BareRssKiB;
+    std::vector<double> TextStartMs;
+    std::vector<double> TextRssKiB;
     double GameRssAfterMatchKiB = 0;
     double PlayingShare = -1;
     double PausedShare = -1;
@@ -81,10 +83,10 @@ struct ProcessFigures
 };
 
 // One start of a program to its first blue pixel, and its peak memory a moment later.
-bool MeasureStart(const QString &program, const QString &display, std::vector<double> &startMs,
-                  std::vector<double> &rssKiB)
+bool MeasureStart(const QString &program, const QStringList &arguments, const QString &display,
+                  std::vector<double> &startMs, std::vector<double> &rssKiB)
 {
-    ProgramRun run(program, display);
+    ProgramRun run(program, arguments, display);
     const double ms = run.WaitForPixel(BluePixel, Blue, FrameTimeoutMs);
     if (ms < 0) {
         return false;
@@ -116,7 +118,7 @@ bool WaitForChange(const XSession &x, unsigned long window, const QRect &area, c
 // The game paused, then waiting for a rematch after the first player's win.
 bool MeasureIdle(const QString &display, ProcessFigures &figures)
 {
-    ProgramRun run(QStringLiteral(MURUTEKA_BINARY), display);
+    ProgramRun run(QStringLiteral(MURUTEKA_BINARY), {}, display);
     if (run.WaitForPixel(BluePixel, Blue, FrameTimeoutMs) < 0) {
         return false;
     }
@@ -153,15 +155,18 @@ bool MeasureProcesses(const QString &display, int runs, ProcessFigures &figures)
 {
     const QString game = QStringLiteral(MURUTEKA_BINARY);
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
+    const QStringList text{QStringLiteral("--text")};
     // A first start of each fills the caches; it is not counted.
     ProcessFigures warmUp;
-    if (!MeasureStart(bare, display, warmUp.BareStartMs, warmUp.BareRssKiB) ||
-        !MeasureStart(game, display, warmUp.GameStartMs, warmUp.GameRssKiB)) {
+    if (!MeasureStart(bare, {}, display, warmUp.BareStartMs, warmUp.BareRssKiB) ||
+        !MeasureStart(bare, text, display, warmUp.TextStartMs, warmUp.TextRssKiB) ||
+        !MeasureStart(game, {}, display, warmUp.GameStartMs, warmUp.GameRssKiB)) {
         return false;
     }
     for (int i = 0; i < runs; ++i) {
-        if (!MeasureStart(bare, display, figures.BareStartMs, figures.BareRssKiB) ||
-            !MeasureStart(game, display, figures.GameStartMs, figures.GameRssKiB)) {
+        if (!MeasureStart(bare, {}, display, figures.BareStartMs, figures.BareRssKiB) ||
+            !MeasureStart(bare, text, display, figures.TextStartMs, figures.TextRssKiB) ||
+            !MeasureStart(game, {}, display, figures.GameStartMs, figures.GameRssKiB)) {
             return false;
         }
     }
@@ -324,20 +329,25 @@ int main(int argc, char *argv[])
     const double startRatio = gameStart / bareStart;
     const double rssRatio = std::max(gameRss, processes.GameRssAfterMatchKiB) / bareRss;
     Print(QString());
-    Print(QStringLiteral("Programs (median of %1 starts each)        game     bare   ratio")
+    const double textStart = MedianOf(processes.TextStartMs);
+    const double textRss = MedianOf(processes.TextRssKiB);
+    Print(QStringLiteral(
+              "Programs (median of %1 starts each)   game     bare  ratio  bare+text  ratio")
               .arg(runs));
-    Print(QStringLiteral("start to first painted frame (ms)     %1 %2  %3")
-              .arg(gameStart, 8, 'f', 1)
-              .arg(bareStart, 8, 'f', 1)
-              .arg(startRatio, 6, 'f', 2));
-    Print(QStringLiteral("peak resident memory at start (MiB)   %1 %2  %3")
-              .arg(gameRss / 1024, 8, 'f', 1)
-              .arg(bareRss / 1024, 8, 'f', 1)
-              .arg(gameRss / bareRss, 6, 'f', 2));
-    Print(QStringLiteral("peak resident memory, whole match     %1 %2  %3")
-              .arg(processes.GameRssAfterMatchKiB / 1024, 8, 'f', 1)
-              .arg(bareRss / 1024, 8, 'f', 1)
-              .arg(processes.GameRssAfterMatchKiB / bareRss, 6, 'f', 2));
+    const auto row = [](const QString &what, double game, double bare, double text) {
+        Print(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                  .arg(what, -34)
+                  .arg(game, 7, 'f', 1)
+                  .arg(bare, 8, 'f', 1)
+                  .arg(game / bare, 6, 'f', 2)
+                  .arg(text, 10, 'f', 1)
+                  .arg(game / text, 6, 'f', 2));
+    };
+    row(QStringLiteral("start to first painted frame (ms)"), gameStart, bareStart, textStart);
+    row(QStringLiteral("peak resident memory (MiB)"), gameRss / 1024, bareRss / 1024,
+        textRss / 1024);
+    row(QStringLiteral("  after a whole match (MiB)"), processes.GameRssAfterMatchKiB / 1024,
+        bareRss / 1024, textRss / 1024);
     Print(QStringLiteral("CPU while playing                     %1% of a core")
               .arg(processes.PlayingShare * 100, 7, 'f', 2));
     Print(QStringLiteral("CPU while paused                      %1% of a core")
@@ -376,14 +386,17 @@ int main(int argc, char *argv[])
             {QStringLiteral("steps_per_level"), steps},
             {QStringLiteral("levels"), levelsJson},
             {QStringLiteral("step_cost_us"), ToJson(allCost)},
-            {QStringLiteral("startup_ms"), QJsonObject{{QStringLiteral("runs"), runs},
-                                                       {QStringLiteral("game"), gameStart},
-                                                       {QStringLiteral("bare"), bareStart},
-                                                       {QStringLiteral("ratio"), startRatio}}},
+            {QStringLiteral("startup_ms"),
+             QJsonObject{{QStringLiteral("runs"), runs},
+                         {QStringLiteral("game"), gameStart},
+                         {QStringLiteral("bare"), bareStart},
+                         {QStringLiteral("bare_with_text"), textStart},
+                         {QStringLiteral("ratio"), startRatio}}},
             {QStringLiteral("peak_rss_kib"),
              QJsonObject{{QStringLiteral("game"), gameRss},
                          {QStringLiteral("game_whole_match"), processes.GameRssAfterMatchKiB},
                          {QStringLiteral("bare"), bareRss},
+                         {QStringLiteral("bare_with_text"), textRss},
                          {QStringLiteral("ratio"), rssRatio}}},
             {QStringLiteral("cpu_share"),
              QJsonObject{{QStringLiteral("playing"), processes.PlayingShare},

@@ -29,7 +29,7 @@ int IgnoreXError(Display * /*display*/, XErrorEvent * /*event*/)
 
 } // namespace
 
-ProgramRun::ProgramRun(const QString &program, const QString &display)
+ProgramRun::ProgramRun(const QString &program, const QStringList &arguments, const QString &display)
     : display_(XOpenDisplay(display.toLatin1().constData()))
 {
     XSetErrorHandler(IgnoreXError);
@@ -41,7 +41,7 @@ ProgramRun::ProgramRun(const QString &program, const QString &display)
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startNs_ = NowNs();
-    process_.start(program, {});
+    process_.start(program, arguments);
     process_.waitForStarted();
 }
 

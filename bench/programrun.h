@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ struct _XDisplay;
 class ProgramRun
 {
 public:
-    ProgramRun(const QString &program, const QString &display);
+    ProgramRun(const QString &program, const QStringList &arguments, const QString &display);
     ~ProgramRun();
     ProgramRun(const ProgramRun &) = delete;
     ProgramRun &operator=(const ProgramRun &) = delete;
