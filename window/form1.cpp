@@ -41,13 +41,15 @@ QColor ToQColor(Colour colour)
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      flow_(*this, state_), canvas_(ClientWidth, ClientHeight, QImage::Format_ARGB32_Premultiplied)
+      flow_(*this, state_), canvas_(ClientWidth, ClientHeight, QImage::Format_RGB32)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
     setFocusPolicy(Qt::StrongFocus);
-    canvas_.fill(Qt::transparent);
+    // The canvas holds the background too, so a repaint is a plain copy of it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    canvas_.fill(palette().color(QPalette::Window));
     CreateControls();
 
     for (std::size_t i = 0; i < timers_.size(); ++i) {
@@ -201,7 +203,7 @@ void Form1::SetText(Control label, std::string_view utf8)
     }
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     if (target->text() != text) {
-        target->setText(text);
+        target->ShowText(text);
     }
 }
 
@@ -246,12 +248,32 @@ void Form1::SetTextColor(Control label, Colour colour)
 
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
-    const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                    QPoint(std::max(x1, x2), std::max(y1, y2)));
-    QPainter painter(&canvas_);
-    painter.fillRect(box, ToQColor(colour));
-    painter.end();
-    update(box);
+    const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                            QPoint(std::max(x1, x2), std::max(y1, y2)))
+                          .intersected(canvas_.rect());
+    // Each step draws the whole bar, but only the few columns the front line crossed change:
+    // fill and repaint just those, so that a step costs the screen a sliver, or nothing.
+    const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
+    QRect changed;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto *shown = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        int left = box.left();
+        int right = box.right();
+        while (left <= right && shown[left] == pixel) {
+            ++left;
+        }
+        while (right >= left && shown[right] == pixel) {
+            --right;
+        }
+        if (left <= right) {
+            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y));
+            std::fill(line + left, line + right + 1, pixel);
+            changed |= QRect(left, y, right - left + 1, 1);
+        }
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
 }
 
 int Form1::SliderValue() const
@@ -311,7 +333,9 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), canvas_, event->rect());
+    for (const QRect &rect : event->region()) {
+        painter.drawImage(rect, canvas_, rect);
+    }
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

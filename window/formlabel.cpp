@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
     : QLabel(text, parent)
 {
@@ -14,6 +16,44 @@ FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *pare
 QStringList FormLabel::WrappedLines() const
 {
     return WrapAtSpaces(text(), fontMetrics(), width());
+}
+
+void FormLabel::ShowText(const QString &text)
+{
+    FitContentsTo(std::max(LinesHeight(this->text()), LinesHeight(text)));
+    setText(text);
+}
+
+int FormLabel::LinesHeight(const QString &text) const
+{
+    const qsizetype lines = WrapAtSpaces(text, fontMetrics(), width()).size();
+    if (lines == 0) {
+        return 0;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    return static_cast<int>(lines - 1) * metrics.lineSpacing() + metrics.height();
+}
+
+void FormLabel::FitContentsTo(int height)
+{
+    const int below = std::max(0, this->height() - height);
+    if (contentsMargins().bottom() != below) {
+        setContentsMargins(0, 0, 0, below);
+    }
+}
+
+void FormLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitContentsTo(LinesHeight(text()));
+    }
+}
+
+void FormLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    FitContentsTo(LinesHeight(text()));
 }
 
 void FormLabel::paintEvent(QPaintEvent * /*event*/)

@@ -15,8 +15,18 @@ public:
     // The lines the text is drawn in at the label's current font and width.
     QStringList WrappedLines() const;
 
+    // Replaces the text, repainting only the lines that the old or the new text covers.
+    void ShowText(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int LinesHeight(const QString &text) const;
+    // Keeps the contents rect, which QLabel repaints on a new text, to the top `height` pixels.
+    void FitContentsTo(int height);
 };
 
 // Greedy breaking at spaces: a line takes as many words as fit in `width`; the spaces at a

@@ -1,3 +1,4 @@
+#include "window/displaysetup.h"
 #include "window/form1.h"
 #include "window/gameicon.h"
 
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("muruteka"));
     QApplication::setDesktopFileName(GameAppId);

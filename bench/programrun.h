@@ -1,0 +1,47 @@
+#ifndef MURUTEKA_BENCH_PROGRAMRUN_H
+#define MURUTEKA_BENCH_PROGRAMRUN_H
+
+#include <QColor>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct _XDisplay;
+
+// One program started on an X server and watched from outside: when its window first shows a
+// given pixel, how much memory it has held at most, how much processor time it has taken.
+class ProgramRun
+{
+public:
+    ProgramRun(const QString &program, const QStringList &arguments, const QString &display);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
+
+    // Milliseconds from the start of the process until its window shows `colour` at `pixel`
+    // of its client area; negative when that did not happen within `timeoutMs`.
+    double WaitForPixel(QPoint pixel, const QColor &colour, int timeoutMs);
+    unsigned long WindowId() const { return window_; }
+
+    // The peak resident set so far (VmHWM), in KiB.
+    double PeakRssKiB() const;
+    // Processor time of all the process's threads so far, in seconds.
+    double CpuSeconds() const;
+
+    // Asks the window to close as its close box would; true when the process then ended by
+    // itself with status 0.
+    bool Close(int timeoutMs);
+
+private:
+    unsigned long FindWindow() const;
+
+    QProcess process_;
+    _XDisplay *display_ = nullptr;
+    unsigned long window_ = 0;
+    std::int64_t startNs_ = 0;
+};
+
+#endif
