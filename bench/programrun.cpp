@@ -40,7 +40,8 @@ ProgramRun::ProgramRun(const QString &program, const QStringList &arguments, con
     env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startNs_ = NowNs();
+    // The clock starts when the process does, not when this object did.
+    startNs_ = NowNs(); // NOLINT(cppcoreguidelines-prefer-member-initializer)
     process_.start(program, arguments);
     process_.waitForStarted();
 }

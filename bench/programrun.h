@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 // One program started on an X server and watched from outside: when its window first shows a
 // given pixel, how much memory it has held at most, how much processor time it has taken.
@@ -18,8 +18,7 @@ class ProgramRun
 public:
     ProgramRun(const QString &program, const QStringList &arguments, const QString &display);
     ~ProgramRun();
-    ProgramRun(const ProgramRun &) = delete;
-    ProgramRun &operator=(const ProgramRun &) = delete;
+    Q_DISABLE_COPY_MOVE(ProgramRun)
 
     // Milliseconds from the start of the process until its window shows `colour` at `pixel`
     // of its client area; negative when that did not happen within `timeoutMs`.

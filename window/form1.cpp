@@ -61,7 +61,8 @@ Form1::Form1(QWidget *parent)
     }
 
     flow_.OnLoad();
-    StartTimer(Timer::Timer1);
+    // Timer1 is enabled from the start, so the match begins as soon as the event loop runs.
+    Form1::StartTimer(Timer::Timer1);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());

@@ -19,7 +19,7 @@ class QStyle;
 
 // The game's only window: it owns the match state and every control, draws the bar, and hands
 // keys, clicks and timer runs to the match flow.
-class Form1 final : public QWidget, public GameWindow
+class Form1 : public QWidget, public GameWindow
 {
 public:
     explicit Form1(QWidget *parent = nullptr);

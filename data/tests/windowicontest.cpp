@@ -74,7 +74,7 @@ QString ClassOf(Display *x, Window window)
     if (XGetClassHint(x, window, &hint) == 0) {
         return {};
     }
-    const QString name = QString::fromLocal8Bit(hint.res_class);
+    QString name = QString::fromLocal8Bit(hint.res_class);
     XFree(hint.res_name);
     XFree(hint.res_class);
     return name;
