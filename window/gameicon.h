@@ -7,7 +7,7 @@
 // The name the menu entry, the icon and the AppStream record share.
 inline constexpr QLatin1String GameAppId("io.github.muruteka.Muruteka");
 
-// The game's icon from the desktop's icon theme, or the one built into the program.
+// The game's icon, at every size the desktop may ask for.
 QIcon GameIcon();
 
 #endif
