@@ -1,3 +1,4 @@
+#include "gamescreen.h"
 #include "xsession.h"
 
 #include <QElapsedTimer>
@@ -8,50 +9,7 @@
 
 #include <memory>
 
-namespace {
-
-const QRect Bar(0, 40, 638, 21);
-const QRect Button2(200, 176, 241, 33);
-const QColor Blue(0, 0, 255);
-const QColor Red(255, 0, 0);
-
-// The front line as the bar shows it: the last blue column, or -1 when none is.
-int FrontOf(const QImage &bar)
-{
-    int front = -1;
-    for (int x = 0; x < bar.width(); ++x) {
-        if (bar.pixelColor(x, 10) == Blue) {
-            front = x;
-        }
-    }
-    return front;
-}
-
-bool AllColumns(const QImage &bar, int from, int to, const QColor &colour)
-{
-    for (int x = from; x <= to; ++x) {
-        for (int y = 0; y < bar.height(); ++y) {
-            if (bar.pixelColor(x, y) != colour) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool HasInk(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 100) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
+using namespace Screen;
 
 class GameTest : public QObject
 {
@@ -118,17 +76,17 @@ bool GameTest::Launch()
     x_->Focus(window_);
     // The first step draws the bar split in the middle.
     return x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return FrontOf(bar) == 320; }, 5000);
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 320; }, 5000);
 }
 
 void GameTest::firstPlayerAloneWinsAndCloseEnds()
 {
     x_->Tap(XK_2);
     QVERIFY(x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return AllColumns(bar, 0, 637, Blue); }, 5000));
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 637; }, 5000));
     // The last picture stays: the loop has stopped.
     QTest::qWait(100);
-    QVERIFY(AllColumns(x_->Grab(window_, Bar), 0, 637, Blue));
+    QCOMPARE(SplitOf(x_->Grab(window_, Bar)), 637);
 
     x_->RequestClose(window_);
     QVERIFY(WaitForExit(*game_, 2000));
@@ -143,11 +101,7 @@ void GameTest::secondPlayerWinsWithNumLockOn()
     // Shift held on the first player's side plays no part; the keypad's 1 does.
     x_->Tap(XK_KP_1);
     QVERIFY(x_->WaitFor(
-        window_, Bar,
-        [](const QImage &bar) {
-            return AllColumns(bar, 0, 0, Blue) && AllColumns(bar, 1, 637, Red);
-        },
-        5000));
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 0; }, 5000));
     x_->RequestClose(window_);
     QVERIFY(WaitForExit(*game_, 2000));
     QCOMPARE(game_->exitCode(), 0);
@@ -155,23 +109,23 @@ void GameTest::secondPlayerWinsWithNumLockOn()
 
 void GameTest::enterStartsRematchFromTheMiddle()
 {
-    const QImage noButton = x_->Grab(window_, Button2);
+    const QImage noButton = x_->Grab(window_, Command2);
     x_->Press(XK_Shift_L);
     x_->Tap(XK_1); // Shift+1 is still the first player's rock
     x_->Release(XK_Shift_L);
     QVERIFY(x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return AllColumns(bar, 0, 637, Blue); }, 5000));
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 637; }, 5000));
     // The rematch button appears once the shouts have shrunk.
     QVERIFY(x_->WaitFor(
-        window_, Button2, [&noButton](const QImage &area) { return area != noButton; }, 5000));
+        window_, Command2, [&noButton](const QImage &area) { return area != noButton; }, 5000));
     x_->Tap(XK_Return);
     QVERIFY(x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return FrontOf(bar) == 320; }, 5000));
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 320; }, 5000));
     QVERIFY(x_->WaitFor(
-        window_, Button2, [&noButton](const QImage &area) { return area == noButton; }, 2000));
+        window_, Command2, [&noButton](const QImage &area) { return area == noButton; }, 2000));
     // Both hands were cleared: the line holds in the middle, "むむっ" on both sides.
     QTest::qWait(100);
-    QCOMPARE(FrontOf(x_->Grab(window_, Bar)), 320);
+    QCOMPARE(SplitOf(x_->Grab(window_, Bar)), 320);
     QVERIFY(HasInk(x_->Grab(window_, QRect(140, 72, 60, 16))));
     QVERIFY(HasInk(x_->Grab(window_, QRect(440, 72, 60, 16))));
     x_->RequestClose(window_);
@@ -183,22 +137,22 @@ void GameTest::escapePausesAndOkResumes()
 {
     x_->Tap(XK_3);
     QVERIFY(x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return FrontOf(bar) > 340; }, 5000));
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) > 340; }, 5000));
     x_->Tap(XK_Escape);
     QTest::qWait(100);
-    const int paused = FrontOf(x_->Grab(window_, Bar));
+    const int paused = SplitOf(x_->Grab(window_, Bar));
     QVERIFY(paused > 340 && paused < 637);
     QTest::qWait(200);
-    QCOMPARE(FrontOf(x_->Grab(window_, Bar)), paused);
+    QCOMPARE(SplitOf(x_->Grab(window_, Bar)), paused);
 
     // OK resumes with both hands cleared: the line holds where the pause left it...
     x_->Click(window_, QPoint(272 + 32, 400 + 12));
     QTest::qWait(100);
-    QCOMPARE(FrontOf(x_->Grab(window_, Bar)), paused);
+    QCOMPARE(SplitOf(x_->Grab(window_, Bar)), paused);
     // ...and moves again on the next key.
     x_->Tap(XK_KP_3);
     QVERIFY(x_->WaitFor(
-        window_, Bar, [paused](const QImage &bar) { return FrontOf(bar) < paused - 30; }, 5000));
+        window_, Bar, [paused](const QImage &bar) { return SplitOf(bar) < paused - 30; }, 5000));
     x_->RequestClose(window_);
     QVERIFY(WaitForExit(*game_, 2000));
     QCOMPARE(game_->exitCode(), 0);

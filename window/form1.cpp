@@ -79,7 +79,7 @@ Form1::~Form1()
 
 void Form1::CreateControls()
 {
-    struct LabelSpec
+    struct LabelLayout
     {
         const char *name;
         QRect geometry;
@@ -87,7 +87,7 @@ void Form1::CreateControls()
         Qt::Alignment alignment;
         bool shown;
     };
-    const LabelSpec labels[] = {
+    const LabelLayout labels[] = {
         {"Label7", {16, 16, 57, 17}, QStringLiteral("1Player"), Qt::AlignLeft, true},
         {"Label3", {88, 16, 57, 17}, QString(), Qt::AlignHCenter, true},
         {"Label4", {488, 16, 73, 17}, QString(), Qt::AlignHCenter, true},
@@ -108,11 +108,11 @@ void Form1::CreateControls()
         {"Label11", {72, 376, 33, 17}, QStringLiteral("最速"), Qt::AlignLeft, false},
         {"Label12", {512, 376, 33, 17}, QStringLiteral("遅い"), Qt::AlignLeft, false},
     };
-    for (const LabelSpec &spec : labels) {
-        auto *label = new FormLabel(spec.text, spec.alignment, this);
-        label->setObjectName(QLatin1String(spec.name));
-        label->setGeometry(spec.geometry);
-        label->setVisible(spec.shown);
+    for (const LabelLayout &layout : labels) {
+        auto *label = new FormLabel(layout.text, layout.alignment, this);
+        label->setObjectName(QLatin1String(layout.name));
+        label->setGeometry(layout.geometry);
+        label->setVisible(layout.shown);
     }
     label3_ = findChild<FormLabel *>(QStringLiteral("Label3"));
     label4_ = findChild<FormLabel *>(QStringLiteral("Label4"));

@@ -1,5 +1,5 @@
 # Checks that an installed tree (the prefix, e.g. ROOT/usr) holds everything the desktop reads,
-# each file where the freedesktop.org specifications look for it.
+# each file where the freedesktop.org standards say the desktop looks for it.
 # shellcheck shell=bash
 
 app_id=io.github.muruteka.Muruteka
