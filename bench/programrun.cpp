@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <thread>
@@ -30,7 +28,7 @@ int IgnoreXError(Display * /*display*/, XErrorEvent * /*event*/)
 } // namespace
 
 ProgramRun::ProgramRun(const QString &program, const QStringList &arguments, const QString &display)
-    : display_(XOpenDisplay(display.toLatin1().constData()))
+    : x_(display)
 {
     XSetErrorHandler(IgnoreXError);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,72 +50,22 @@ ProgramRun::~ProgramRun()
         process_.kill();
         process_.waitForFinished();
     }
-    if (display_ != nullptr) {
-        XCloseDisplay(display_);
-    }
-}
-
-unsigned long ProgramRun::FindWindow() const
-{
-    // Qt marks its top-level windows with the owner's process id.
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    const auto pid = static_cast<unsigned long>(process_.processId());
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &data) == Success &&
-            data != nullptr) {
-            if (items == 1 && *reinterpret_cast<unsigned long *>(data) == pid) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    found = children[i];
-                }
-            }
-            XFree(data);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
 }
 
 double ProgramRun::WaitForPixel(QPoint pixel, const QColor &colour, int timeoutMs)
 {
-    if (display_ == nullptr || process_.state() != QProcess::Running) {
+    if (!x_.IsOpen() || process_.state() != QProcess::Running) {
         return -1;
     }
     const std::int64_t deadline = startNs_ + std::int64_t{timeoutMs} * 1000000;
-    const unsigned long wanted = colour.rgb() & 0xFFFFFFU;
+    const QRgb wanted = colour.rgb() & 0xFFFFFFU;
     while (NowNs() < deadline) {
         if (window_ == 0) {
-            window_ = FindWindow();
+            window_ = x_.WindowOfProcess(process_.processId());
         }
-        if (window_ != 0) {
-            int x = 0;
-            int y = 0;
-            Window child = 0;
-            XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), pixel.x(),
-                                  pixel.y(), &x, &y, &child);
-            if (XImage *shot = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1,
-                                         AllPlanes, ZPixmap)) {
-                const unsigned long seen = XGetPixel(shot, 0, 0) & 0xFFFFFFU;
-                XDestroyImage(shot);
-                if (seen == wanted) {
-                    return static_cast<double>(NowNs() - startNs_) / 1e6;
-                }
-            }
+        if (window_ != 0 &&
+            (x_.Grab(window_, QRect(pixel, QSize(1, 1))).pixel(0, 0) & 0xFFFFFFU) == wanted) {
+            return static_cast<double>(NowNs() - startNs_) / 1e6;
         }
         std::this_thread::sleep_for(PollInterval);
     }
@@ -155,18 +103,10 @@ double ProgramRun::CpuSeconds() const
 
 bool ProgramRun::Close(int timeoutMs)
 {
-    if (window_ == 0 || display_ == nullptr) {
+    if (window_ == 0 || !x_.IsOpen()) {
         return false;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window_, False, NoEventMask, &event);
-    XSync(display_, False);
+    x_.RequestClose(window_);
     return process_.waitForFinished(timeoutMs) && process_.exitStatus() == QProcess::NormalExit &&
            process_.exitCode() == 0;
 }

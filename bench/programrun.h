@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
+#include "xsession.h"
 
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
+#include <cstdint>
 
 // One program started on an X server and watched from outside: when its window first shows a
 // given pixel, how much memory it has held at most, how much processor time it has taken.
@@ -35,10 +35,8 @@ public:
     bool Close(int timeoutMs);
 
 private:
-    unsigned long FindWindow() const;
-
+    XSession x_;
     QProcess process_;
-    _XDisplay *display_ = nullptr;
     unsigned long window_ = 0;
     std::int64_t startNs_ = 0;
 };

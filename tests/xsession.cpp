@@ -88,50 +88,78 @@ void XSession::Sync() const
     XSync(display_, False);
 }
 
+unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &matches) const
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && matches(children[i])) {
+            found = children[i];
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
 unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
 {
     const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const auto named = [this, netName, utf8, &title](unsigned long window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        bool same = false;
+        if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr) {
+            same = QString::fromUtf8(reinterpret_cast<const char *>(data),
+                                     static_cast<qsizetype>(items)) == title;
+            XFree(data);
+        }
+        return same;
+    };
     QElapsedTimer clock;
     clock.start();
     do {
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, children[i], &attributes) == 0 ||
-                attributes.map_state != IsViewable) {
-                continue;
-            }
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char *data = nullptr;
-            if (XGetWindowProperty(display_, children[i], netName, 0, 256, False, utf8, &type,
-                                   &format, &items, &after, &data) == Success &&
-                data != nullptr) {
-                const QString name = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                                       static_cast<qsizetype>(items));
-                if (name == title) {
-                    found = children[i];
-                }
-                XFree(data);
-            }
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (found != 0) {
+        if (const unsigned long found = FirstTopLevel(named)) {
             return found;
         }
         QThread::msleep(20);
     } while (clock.elapsed() < timeoutMs);
     return 0;
+}
+
+unsigned long XSession::WindowOfProcess(qint64 pid) const
+{
+    // Qt marks its top-level windows with the owner's process id.
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    return FirstTopLevel([this, pidAtom, pid](unsigned long window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        bool owned = false;
+        if (XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr) {
+            owned = items == 1 &&
+                    *reinterpret_cast<unsigned long *>(data) == static_cast<unsigned long>(pid);
+            XFree(data);
+        }
+        return owned;
+    });
 }
 
 void XSession::Focus(unsigned long window) const

@@ -45,6 +45,8 @@ public:
 
     // The first mapped top-level window with this title, or 0 once `timeoutMs` have passed.
     unsigned long FindWindow(const QString &title, int timeoutMs) const;
+    // The mapped top-level window that the process marked as its own, or 0 while it has none.
+    unsigned long WindowOfProcess(qint64 pid) const;
     // Gives the window the keyboard, as a window manager would on a click in it.
     void Focus(unsigned long window) const;
     // Where the window's client area lies on the screen.
@@ -72,6 +74,8 @@ public:
 
 private:
     void Sync() const;
+    // The first mapped child of the root window for which `matches` holds, or 0.
+    unsigned long FirstTopLevel(const std::function<bool(unsigned long)> &matches) const;
 
     _XDisplay *display_ = nullptr;
 };
