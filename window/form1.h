@@ -16,6 +16,7 @@ class FormLabel;
 class QPushButton;
 class QScrollBar;
 class QStyle;
+class QWheelEvent;
 
 // The game's only window: it owns the match state and every control, draws the bar, and hands
 // keys, clicks and timer runs to the match flow.
@@ -47,6 +48,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The control that holds the focus keeps it: Tab and the arrow keys do not move it on.
+    bool focusNextPrevChild(bool next) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     // A timer that behaves like the form's: while enabled it fires its routine, but never
@@ -63,12 +67,20 @@ private:
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
     FormLabel *LabelFor(Control label) const;
+    // Puts the window, frame included as far as it is known, in the middle of its screen.
+    void CentreOnScreen();
+    // Moves the slider one level per notch of the wheel.
+    void WheelSlider(const QWheelEvent &event);
 
     MatchState state_;
     MatchFlow flow_;
     QImage canvas_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
+    // Whether the window has been centred with its frame, once the window manager gave it one.
+    bool centredWithFrame_ = false;
+    // The part of a wheel notch that high-resolution wheels have turned but not yet completed.
+    int wheelRemainder_ = 0;
 
     FormLabel *label3_ = nullptr;
     FormLabel *label4_ = nullptr;
