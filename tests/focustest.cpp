@@ -2,6 +2,7 @@
 #include "xsession.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
