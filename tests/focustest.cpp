@@ -226,7 +226,7 @@ void FocusTest::init()
 
 void FocusTest::cleanup()
 {
-    for (const unsigned long modifier : {XK_Shift_L, XK_Shift_R, XK_Control_L}) {
+    for (const unsigned long modifier : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Alt_L}) {
         x_->Release(modifier);
     }
     if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
@@ -463,6 +463,7 @@ void FocusTest::keypadWithModifiers_data()
     QTest::newRow("Shift + keypad 3") << true << XK_Shift_L << XK_KP_3 << Moves::Left;
     QTest::newRow("right Shift + keypad 3") << true << XK_Shift_R << XK_KP_3 << Moves::Left;
     QTest::newRow("Ctrl + keypad 2") << true << XK_Control_L << XK_KP_2 << Moves::Left;
+    QTest::newRow("Alt + keypad 3") << true << XK_Alt_L << XK_KP_3 << Moves::Left;
     QTest::newRow("Shift + main 2") << true << XK_Shift_L << XK_2 << Moves::Right;
     QTest::newRow("keypad 1, Num Lock off") << false << none << XK_KP_1 << Moves::Not;
     QTest::newRow("Shift + keypad 1, Num Lock off") << false << XK_Shift_L << XK_KP_1 << Moves::Not;
