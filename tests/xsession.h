@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
-#include <QRect>
-#include <QSize>
 #include <QString>
 
 #include <functional>

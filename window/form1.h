@@ -44,13 +44,13 @@ public:
     std::uint32_t GetTickCount() const override;
 
 protected:
+    // The control that holds the focus keeps it: Tab and the arrow keys do not move it on.
+    bool focusNextPrevChild(bool next) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The control that holds the focus keeps it: Tab and the arrow keys do not move it on.
-    bool focusNextPrevChild(bool next) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     // A timer that behaves like the form's: while enabled it fires its routine, but never
@@ -77,10 +77,6 @@ private:
     QImage canvas_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
-    // Whether the window has been centred with its frame, once the window manager gave it one.
-    bool centredWithFrame_ = false;
-    // The part of a wheel notch that high-resolution wheels have turned but not yet completed.
-    int wheelRemainder_ = 0;
 
     FormLabel *label3_ = nullptr;
     FormLabel *label4_ = nullptr;
@@ -92,6 +88,10 @@ private:
     QScrollBar *hScroll1_ = nullptr;
     QPushButton *command1_ = nullptr;
     QPushButton *command2_ = nullptr;
+    // Whether the window has been centred with its frame, once the window manager gave it one.
+    bool centredWithFrame_ = false;
+    // The part of a wheel notch that high-resolution wheels have turned but not yet completed.
+    int wheelRemainder_ = 0;
 };
 
 #endif
