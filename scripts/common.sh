@@ -14,8 +14,6 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # needs.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev desktop-file-utils appstream clang-tidy
     "${MURUTEKA_PACKAGE_PACKAGES[@]}")
-# A small window manager, to frame the real window as a desktop does.
-MURUTEKA_TEST_PACKAGES+=(openbox)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
@@ -40,3 +38,6 @@ ensure_packages() {
 build_jobs() {
     nproc 2>/dev/null || echo 2
 }
+
+# The tests also need a small window manager, to frame the real window as a desktop does.
+MURUTEKA_TEST_PACKAGES+=(openbox)
