@@ -1,9 +1,9 @@
 #ifndef MURUTEKA_WINDOW_FORM1_H
 #define MURUTEKA_WINDOW_FORM1_H
 
+#include "flow/gamewindow.h"
 #include "flow/matchflow.h"
 #include "rules/matchstate.h"
-#include "window/gamewindow.h"
 
 #include <QImage>
 #include <QTimer>
