@@ -1,5 +1,6 @@
 #include "window/form1.h"
 #include "window/formlabel.h"
+#include "window/gamefont.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -128,7 +129,7 @@ void Form1Test::layout()
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->isVisibleTo(&form), shown);
-    QCOMPARE(widget->font().pointSize(), 9);
+    QCOMPARE(widget->font().pixelSize(), FormPixelSize(9));
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), text);
         QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
@@ -278,7 +279,7 @@ void Form1Test::rematchBy()
     QCOMPARE(form.State().FrontLine, -1);
     QVERIFY(rematch->hasFocus());
     auto *shout5 = Child<QLabel>(form, "Label5");
-    QCOMPARE(shout5->font().pointSize(), 9);
+    QCOMPARE(shout5->font().pixelSize(), FormPixelSize(9));
     QCOMPARE(shout5->palette().color(QPalette::WindowText), QColor(Qt::black));
 
     switch (how) {

@@ -59,6 +59,9 @@ private:
     };
 
     void CreateControls();
+    // Sends the screen the pixels of the canvas that differ from what it shows; called before
+    // events are dispatched, so that a step's boxes reach the screen as one picture.
+    void PresentCanvas();
     void Fire(Timer timer);
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
@@ -67,6 +70,8 @@ private:
     MatchState state_;
     MatchFlow flow_;
     QImage canvas_;
+    QImage shown_;
+    QRect drawnSinceShown_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
 
