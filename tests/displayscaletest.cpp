@@ -20,25 +20,25 @@ const QSize ScreenSize(1600, 1200);
 
 struct TextBox
 {
-    const char *name;
-    QRect box; // client pixels of the form
-    bool centred;
-    int lines;                // lines of text the label shows
+    const char *name = "";
+    QRect box;     // client pixels of the form
+    int lines = 1; // lines of text the label shows
+    bool centred = false;
     bool endsAtRight = false; // the text fills the box to its right edge
 };
 
 // The labels that show text before and during a pause, as the form lays them out. The shouts'
 // boxes are cut to the window.
 const TextBox StartLabels[] = {
-    {"Label7", {16, 16, 57, 17}, false, 1},    {"Label8", {576, 16, 49, 17}, false, 1},
-    {"Label5", {0, 72, 337, 73}, true, 1},     {"Label6", {280, 72, 358, 73}, true, 1},
-    {"Label1", {152, 296, 49, 57}, false, 4},  {"Label2", {440, 296, 81, 57}, false, 4},
-    {"Label10", {280, 320, 81, 17}, false, 1},
+    {"Label7", {16, 16, 57, 17}, 1, false},    {"Label8", {576, 16, 49, 17}, 1, false},
+    {"Label5", {0, 72, 337, 73}, 1, true},     {"Label6", {280, 72, 358, 73}, 1, true},
+    {"Label1", {152, 296, 49, 57}, 4, false},  {"Label2", {440, 296, 81, 57}, 4, false},
+    {"Label10", {280, 320, 81, 17}, 1, false},
 };
 // The slider covers the fast end's label from x = 96 on, where its text ends.
 const TextBox PauseLabels[] = {
-    {"Label11", {72, 376, 24, 17}, false, 1, true},
-    {"Label12", {512, 376, 33, 17}, false, 1},
+    {"Label11", {72, 376, 24, 17}, 1, false, true},
+    {"Label12", {512, 376, 33, 17}, 1, false},
 };
 
 bool IsInk(QRgb pixel)
