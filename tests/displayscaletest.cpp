@@ -98,42 +98,58 @@ QString TextFault(const QImage &image, const TextBox &label, double scale)
     return {};
 }
 
-// The bar at `scale`, read in device pixels: empty when crisp, blue from the left edge to the
-// front line and red after it in every row the bar covers wholly, background in the rows just
-// above and below; otherwise what is wrong.
-QString BarFault(const QImage &window, double scale, int front)
+// The bar at `scale`, read in device pixels: blue from the left edge, then red, alike in every
+// row the bar covers wholly, and background in the nearest rows it does not touch. Returns the
+// first red column, or -1 with what is wrong in `fault`.
+int BarSplit(const QImage &window, double scale, QString &fault)
 {
     const QRect inner = DeviceBox(QRect(0, 40, 638, 21), scale);
-    const int split = static_cast<int>(std::ceil((front + 1) * scale));
     const QRgb blue = Blue.rgb();
     const QRgb red = Red.rgb();
-    // A column shared by the last blue and the first red form pixel may take either colour.
-    const bool sharedColumn = std::floor((front + 1) * scale) != (front + 1) * scale;
+    const auto at = [&window](int x, int y) {
+        return window.pixel(x, y) | 0xFF000000U;
+    };
+    int split = 0;
+    while (split <= inner.right() && at(split, inner.top()) == blue) {
+        ++split;
+    }
     for (int y = inner.top(); y <= inner.bottom(); ++y) {
         for (int x = 0; x <= inner.right(); ++x) {
-            const QRgb pixel = window.pixel(x, y) | 0xFF000000U;
-            const bool either = sharedColumn && x == split - 1;
             const QRgb wanted = x < split ? blue : red;
-            if (pixel != wanted && !(either && (pixel == blue || pixel == red))) {
-                return QStringLiteral("row %1 column %2 is %3, not %4")
-                    .arg(y)
-                    .arg(x)
-                    .arg(QColor(pixel).name(), QColor(wanted).name());
+            if (at(x, y) != wanted) {
+                fault = QStringLiteral("row %1 column %2 is %3, not %4")
+                            .arg(y)
+                            .arg(x)
+                            .arg(QColor(at(x, y)).name(), QColor(wanted).name());
+                return -1;
             }
         }
     }
-    const QRgb background = window.pixel(5, 5) | 0xFF000000U;
-    for (const int y : {inner.top() - 2, inner.bottom() + 2}) {
+    const QRgb background = at(5, 5);
+    const int above = static_cast<int>(std::floor(40 * scale)) - 1;
+    const int below = static_cast<int>(std::ceil(61 * scale));
+    for (const int y : {above, below}) {
         for (int x = 0; x <= inner.right(); ++x) {
-            if ((window.pixel(x, y) | 0xFF000000U) != background) {
-                return QStringLiteral("row %1 column %2 is %3 beside the bar")
-                    .arg(y)
-                    .arg(x)
-                    .arg(QColor(window.pixel(x, y)).name());
+            if (at(x, y) != background) {
+                fault = QStringLiteral("row %1 column %2 is %3 beside the bar")
+                            .arg(y)
+                            .arg(x)
+                            .arg(QColor(at(x, y)).name());
+                return -1;
             }
         }
     }
-    return {};
+    return split;
+}
+
+// Whether a bar split at device column `split` shows the front line at `front`: exactly at a
+// whole scale; at a fractional one the column that the last blue and the first red form pixel
+// share may take either colour.
+bool SplitShows(int split, int front, double scale)
+{
+    const double edge = (front + 1) * scale;
+    return split >= static_cast<int>(std::floor(edge)) &&
+           split <= static_cast<int>(std::ceil(edge));
 }
 
 } // namespace
@@ -147,6 +163,8 @@ private slots:
     void cleanup();
     void textKeepsToTheLayout_data();
     void textKeepsToTheLayout();
+    void barStaysWholeWhileMoving_data();
+    void barStaysWholeWhileMoving();
     void presentsOnlyChanges();
 
 private:
@@ -191,7 +209,11 @@ QSize DisplayScaleTest::Launch(const QProcessEnvironment &env, double scale)
     // The first step splits the bar in the middle.
     x_->WaitFor(
         window_, QRect(QPoint(), size),
-        [scale](const QImage &shot) { return BarFault(shot, scale, 320).isEmpty(); }, 5000);
+        [scale](const QImage &shot) {
+            QString fault;
+            return SplitShows(BarSplit(shot, scale, fault), 320, scale);
+        },
+        5000);
     return size;
 }
 
@@ -232,8 +254,10 @@ void DisplayScaleTest::textKeepsToTheLayout()
     QVERIFY2(size.isValid(), "the game did not show its window");
 
     const QImage start = x_->Grab(window_, QRect(QPoint(), size));
-    const QString bar = BarFault(start, scale, 320);
+    QString bar;
+    const int split = BarSplit(start, scale, bar);
     QVERIFY2(bar.isEmpty(), qPrintable(bar));
+    QVERIFY2(SplitShows(split, 320, scale), qPrintable(QString::number(split)));
     for (const TextBox &label : StartLabels) {
         const QString fault = TextFault(start.copy(DeviceBox(label.box, scale)), label, scale);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -248,6 +272,46 @@ void DisplayScaleTest::textKeepsToTheLayout()
         const QString fault = TextFault(paused.copy(DeviceBox(label.box, scale)), label, scale);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+void DisplayScaleTest::barStaysWholeWhileMoving_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("firstPlayer");
+
+    for (const double scale : {1.25, 1.5, 2.0}) {
+        QTest::addRow("scale %.2f, blue wins", scale) << scale << true;
+        QTest::addRow("scale %.2f, red wins", scale) << scale << false;
+    }
+}
+
+void DisplayScaleTest::barStaysWholeWhileMoving()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, firstPlayer);
+
+    // Each step sends the screen only the columns the line crossed; at every picture, at a
+    // fractional scale too, they must meet the rest without a seam.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    const QSize size = Launch(env, scale);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+    x_->SetNumLock(true);
+    x_->Tap(firstPlayer ? XK_1 : XK_KP_1);
+    const int end = firstPlayer ? 637 : 0;
+    const QRect band(0, 0, size.width(), static_cast<int>(std::ceil(62 * scale)) + 1);
+    QString fault;
+    int split = -1;
+    QVERIFY(x_->WaitFor(
+        window_, band,
+        [&](const QImage &shot) {
+            split = BarSplit(shot, scale, fault);
+            return split < 0 || SplitShows(split, end, scale);
+        },
+        5000));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     x_->RequestClose(window_);
     QVERIFY(game_->EndsCleanly(2000));
 }
