@@ -50,7 +50,6 @@ Form1::Form1(QWidget *parent)
     // The canvas holds the background too, so a repaint is a plain copy of it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.fill(palette().color(QPalette::Window));
-    shown_ = canvas_.copy();
     CreateControls();
 
     for (std::size_t i = 0; i < timers_.size(); ++i) {
@@ -257,6 +256,7 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
     // Each step draws the whole bar, but only the few columns the front line crossed change:
     // fill just those, and leave it to PresentCanvas to tell the screen.
     const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
+    KeepShown(box);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
         int left = box.left();
@@ -275,6 +275,21 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
     }
 }
 
+void Form1::KeepShown(const QRect &box)
+{
+    if (box.isEmpty() || shownArea_.contains(box)) {
+        return;
+    }
+    // Outside the area kept so far nothing has been drawn yet: the canvas there is the screen.
+    const QRect grown = shownArea_ | box;
+    QImage shown = canvas_.copy(grown);
+    if (!shown_.isNull()) {
+        QPainter(&shown).drawImage(shownArea_.topLeft() - grown.topLeft(), shown_);
+    }
+    shown_ = shown;
+    shownArea_ = grown;
+}
+
 void Form1::PresentCanvas()
 {
     if (drawnSinceShown_.isEmpty()) {
@@ -285,17 +300,18 @@ void Form1::PresentCanvas()
     QRect differs;
     for (int y = drawnSinceShown_.top(); y <= drawnSinceShown_.bottom(); ++y) {
         const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
-        auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y));
+        auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y - shownArea_.top()));
+        const int from = shownArea_.left();
         int left = drawnSinceShown_.left();
         int right = drawnSinceShown_.right();
-        while (left <= right && drawn[left] == shown[left]) {
+        while (left <= right && drawn[left] == shown[left - from]) {
             ++left;
         }
-        while (right >= left && drawn[right] == shown[right]) {
+        while (right >= left && drawn[right] == shown[right - from]) {
             --right;
         }
         if (left <= right) {
-            std::copy(drawn + left, drawn + right + 1, shown + left);
+            std::copy(drawn + left, drawn + right + 1, shown + left - from);
             differs |= QRect(left, y, right - left + 1, 1);
         }
     }

@@ -59,6 +59,8 @@ private:
     };
 
     void CreateControls();
+    // Keeps what the screen shows of `box` before the canvas there is drawn over.
+    void KeepShown(const QRect &box);
     // Sends the screen the pixels of the canvas that differ from what it shows; called before
     // events are dispatched, so that a step's boxes reach the screen as one picture.
     void PresentCanvas();
@@ -70,7 +72,9 @@ private:
     MatchState state_;
     MatchFlow flow_;
     QImage canvas_;
+    // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
     QImage shown_;
+    QRect shownArea_;
     QRect drawnSinceShown_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
