@@ -166,6 +166,7 @@ private slots:
     void barStaysWholeWhileMoving_data();
     void barStaysWholeWhileMoving();
     void presentsOnlyChanges();
+    void backgroundFillsALargerWindow();
 
 private:
     // Starts the game and waits for its first picture; the window's size in device pixels.
@@ -345,6 +346,37 @@ void DisplayScaleTest::presentsOnlyChanges()
     damage.Take(window);
     QTest::qWait(300);
     QCOMPARE(damage.Take(window), 0);
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+void DisplayScaleTest::backgroundFillsALargerWindow()
+{
+    const QSize size = Launch({}, 1.0);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+    const QRgb background = x_->Grab(window_, QRect(5, 5, 1, 1)).pixel(0, 0);
+    const QSize larger(800, 560);
+    ResizeWindow(server_->Display(), window_, larger);
+    // Right of the form, below it, and the far corner.
+    const QList<QPoint> beyond{{700, 100}, {100, 500}, {638, 0}, {0, 444}, {799, 559}};
+    QPoint wrong;
+    const bool filled = x_->WaitFor(
+        window_, QRect(QPoint(), larger),
+        [&](const QImage &shot) {
+            for (const QPoint &at : beyond) {
+                if (shot.pixel(at) != background) {
+                    wrong = at;
+                    return false;
+                }
+            }
+            return true;
+        },
+        3000);
+    QVERIFY2(
+        filled,
+        qPrintable(QStringLiteral("%1,%2 is not the background").arg(wrong.x()).arg(wrong.y())));
+    // The game goes on in the form's own corner.
+    QVERIFY(SplitOf(x_->Grab(window_, Bar)) >= 0);
     x_->RequestClose(window_);
     QVERIFY(game_->EndsCleanly(2000));
 }

@@ -63,3 +63,14 @@ void SetXftDpi(const QString &display, int dpi)
     }
     XCloseDisplay(x);
 }
+
+void ResizeWindow(const QString &display, unsigned long window, QSize size)
+{
+    Display *x = XOpenDisplay(display.toLatin1().constData());
+    if (x == nullptr) {
+        return;
+    }
+    XResizeWindow(x, window, static_cast<unsigned int>(size.width()),
+                  static_cast<unsigned int>(size.height()));
+    XCloseDisplay(x);
+}

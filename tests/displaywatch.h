@@ -2,6 +2,7 @@
 #define MURUTEKA_TESTS_DISPLAYWATCH_H
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
@@ -33,5 +34,8 @@ private:
 // Sets the X resource Xft.dpi that programs read their font DPI from, as xrdb would; 0
 // removes the resources.
 void SetXftDpi(const QString &display, int dpi);
+
+// Gives the window another size, as a tiling window manager does whatever the window asks for.
+void ResizeWindow(const QString &display, unsigned long window, QSize size);
 
 #endif
