@@ -190,8 +190,10 @@ void DisplayScaleTest::initTestCase()
 
 void DisplayScaleTest::cleanup()
 {
+    const QString reports = game_ ? game_->SanitizerReports() : QString();
     game_.reset();
     SetXftDpi(server_->Display(), 0);
+    QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
 QSize DisplayScaleTest::Launch(const QProcessEnvironment &env, double scale)
