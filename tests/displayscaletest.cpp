@@ -2,9 +2,7 @@
 #include "gamescreen.h"
 #include "xsession.h"
 
-#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 
 #include <X11/keysym.h>
 
