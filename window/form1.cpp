@@ -313,7 +313,9 @@ void Form1::Fire(Timer timer)
         flow_.RunFinish();
     }
     routine.running = false;
-    if (routine.enabled && !closed_) {
+    if (closed_) {
+        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
+    } else if (routine.enabled) {
         routine.timer.start();
     }
 }
@@ -346,11 +348,40 @@ void Form1::keyPressEvent(QKeyEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    closed_ = true;
-    for (RoutineTimer &routine : timers_) {
-        routine.timer.stop();
+    if (ending_) {
+        event->accept();
+        return;
     }
-    event->accept();
+    // The close can arrive in the middle of a paint of this window: on Wayland, the paint reads
+    // the compositor's events while it waits for a free buffer, and a close among them is
+    // handled on the spot. Taking the window down now would pull it from under that paint, so
+    // the close is refused here, the game stops drawing, and the window goes once back in the
+    // main event loop.
+    event->ignore();
+    if (!closed_) {
+        closed_ = true;
+        for (RoutineTimer &routine : timers_) {
+            routine.timer.stop();
+        }
+        setUpdatesEnabled(false);
+        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
+    }
+}
+
+void Form1::EndWhenIdle()
+{
+    // A routine that was waiting when the close came still has to unwind; Fire calls again
+    // once it has returned.
+    if (ending_) {
+        return;
+    }
+    for (const RoutineTimer &routine : timers_) {
+        if (routine.running) {
+            return;
+        }
+    }
+    ending_ = true;
+    close();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -60,6 +60,8 @@ private:
 
     void CreateControls();
     void Fire(Timer timer);
+    // Takes the window down after a close, once no routine of the game is left on the stack.
+    void EndWhenIdle();
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
     FormLabel *LabelFor(Control label) const;
@@ -69,6 +71,7 @@ private:
     QImage canvas_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
+    bool ending_ = false;
 
     FormLabel *label3_ = nullptr;
     FormLabel *label4_ = nullptr;
