@@ -363,9 +363,17 @@ void Form1::closeEvent(QCloseEvent *event)
         for (RoutineTimer &routine : timers_) {
             routine.timer.stop();
         }
-        setUpdatesEnabled(false);
         QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
     }
+}
+
+bool Form1::event(QEvent *event)
+{
+    // Once closed the window shows no more frames, not even of what was drawn before.
+    if (closed_ && event->type() == QEvent::UpdateRequest) {
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void Form1::EndWhenIdle()
