@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -390,6 +391,13 @@ void Form1::EndWhenIdle()
     }
     ending_ = true;
     close();
+    // Qt's Wayland plugin can hang in its own teardown: when the compositor's answer to the
+    // window going away arrives as the event loop winds down, one of its reading threads waits
+    // for a read that nobody will do any more. Nothing of the game is left to run or to show,
+    // so on Wayland the program ends here, and the compositor frees what the window held.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::_Exit(EXIT_SUCCESS);
+    }
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
