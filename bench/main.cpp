@@ -223,8 +223,13 @@ QJsonValue ReportWaylandPresents()
               .arg(presents.StillPerSecond, 7, 'f', 1));
     Print(QStringLiteral("  bar moving                            %1")
               .arg(presents.MovingPerSecond, 7, 'f', 1));
+    Print(presents.PausedPerSecond < 0
+              ? QStringLiteral("  paused                                not measured")
+              : QStringLiteral("  paused                                %1")
+                    .arg(presents.PausedPerSecond, 7, 'f', 1));
     return QJsonObject{{QStringLiteral("still"), presents.StillPerSecond},
-                       {QStringLiteral("moving"), presents.MovingPerSecond}};
+                       {QStringLiteral("moving"), presents.MovingPerSecond},
+                       {QStringLiteral("paused"), presents.PausedPerSecond}};
 }
 
 } // namespace

@@ -7,22 +7,49 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <array>
-
 namespace {
 
 constexpr int FrameTimeoutMs = 10000;
 constexpr int SettleMs = 300;
-// Each key beats the hand before it, so the bar turns at every press and never reaches an end.
-constexpr int TurnEveryMs = 40;
-constexpr std::array<unsigned int, 6> Turns{VirtualKeyboard::Main2, VirtualKeyboard::Pad1,
-                                            VirtualKeyboard::Main3, VirtualKeyboard::Pad2,
-                                            VirtualKeyboard::Main1, VirtualKeyboard::Pad3};
 
 qsizetype Commits(const QString &log)
 {
     static const QRegularExpression commit(QStringLiteral("-> wl_surface@\\d+\\.commit\\(\\)"));
     return log.count(commit);
+}
+
+// Commits per second from the first commit that drew on the bar to the last, in a stretch of
+// the game's WAYLAND_DEBUG log; -1 when the bar was not drawn twice.
+double BarCommitRate(const QString &log)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^\\[\\s*(\\d+\\.\\d+)\\]\\s+-> wl_surface@\\d+\\.(damage_buffer\\(\\d+, "
+                       "(\\d+),|commit\\(\\))"),
+        QRegularExpression::MultilineOption);
+    bool onBar = false;
+    int commits = 0;
+    int commitsAtLast = 0;
+    double first = -1;
+    double last = -1;
+    for (const QRegularExpressionMatch &match : line.globalMatch(log)) {
+        if (!match.captured(3).isEmpty()) {
+            onBar = onBar || match.captured(3).toInt() == Screen::Bar.top();
+            continue;
+        }
+        const double at = match.captured(1).toDouble();
+        if (first >= 0) {
+            ++commits;
+        }
+        if (onBar) {
+            if (first < 0) {
+                first = at;
+            }
+            last = at;
+            commitsAtLast = commits;
+        }
+        onBar = false;
+    }
+    return last > first ? commitsAtLast * 1000.0 / (last - first) : -1;
 }
 
 } // namespace
@@ -52,6 +79,8 @@ WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keybo
         figures.Failure = QStringLiteral("the game drew no bar");
         return figures;
     }
+    const QImage noOk = session.Grab(Screen::Command1.translated(run.Window().topLeft()));
+    const QImage noRematch = session.Grab(Screen::Command2.translated(run.Window().topLeft()));
     QThread::msleep(SettleMs);
 
     // Still: the match runs, nobody has pressed a key.
@@ -63,15 +92,43 @@ WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keybo
     figures.StillPerSecond = static_cast<double>(Commits(later.mid(log.size()))) * 1000.0 /
                              static_cast<double>(clock.elapsed());
 
-    // Moving: the players answer each other, the bar swings about the middle.
-    log = later;
-    clock.restart();
-    for (std::size_t turn = 0; clock.elapsed() < sampleMs; ++turn) {
-        keys.Tap(Turns.at(turn % Turns.size()));
-        QThread::msleep(TurnEveryMs);
+    // Moving: the first player pushes alone from the middle to the end. The log tells when each
+    // commit went out and what it covered; the rate is that of the commits from the bar's first
+    // moved frame to its last.
+    log = run.Errors();
+    if (!keys.Tap(VirtualKeyboard::Main2) ||
+        !WaitForScreen(
+            session, bar, [](const QImage &shot) { return Screen::SplitOf(shot) == 637; },
+            FrameTimeoutMs)) {
+        figures.Failure = QStringLiteral("the bar did not run to the end");
+        return figures;
     }
+    figures.MovingPerSecond = BarCommitRate(run.Errors().mid(log.size()));
+
+    // Paused: a rematch, then Escape; the speed controls are up and nothing moves.
+    const QRect ok = Screen::Command1.translated(run.Window().topLeft());
+    const QRect rematch = Screen::Command2.translated(run.Window().topLeft());
+    if (!WaitForScreen(
+            session, rematch, [&noRematch](const QImage &shot) { return shot != noRematch; },
+            FrameTimeoutMs) ||
+        !keys.Tap(VirtualKeyboard::Enter) ||
+        !WaitForScreen(
+            session, bar, [](const QImage &shot) { return Screen::SplitOf(shot) == 320; },
+            FrameTimeoutMs) ||
+        !keys.Tap(VirtualKeyboard::Escape) ||
+        !WaitForScreen(
+            session, ok, [&noOk](const QImage &shot) { return shot != noOk; }, FrameTimeoutMs)) {
+        // The paused figure stays unmeasured.
+        session.RequestClose(run.Pid());
+        run.EndsCleanly(FrameTimeoutMs);
+        return figures;
+    }
+    QThread::msleep(SettleMs);
+    log = run.Errors();
+    clock.restart();
+    QThread::msleep(static_cast<unsigned long>(sampleMs));
     later = run.Errors();
-    figures.MovingPerSecond = static_cast<double>(Commits(later.mid(log.size()))) * 1000.0 /
+    figures.PausedPerSecond = static_cast<double>(Commits(later.mid(log.size()))) * 1000.0 /
                               static_cast<double>(clock.elapsed());
 
     session.RequestClose(run.Pid());

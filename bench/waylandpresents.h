@@ -5,13 +5,16 @@
 
 // How often the built game hands the compositor a new frame on Qt's Wayland plugin, under a
 // headless sway of its own: the game's log of its own Wayland requests (WAYLAND_DEBUG) counts
-// the surface commits, with the bar standing still and with it moving all the time.
+// the surface commits, with the bar standing still, running from the middle to an end, and
+// paused.
 struct WaylandPresents
 {
     // Empty when measured; otherwise why not.
     QString Failure;
     double StillPerSecond = -1;
     double MovingPerSecond = -1;
+    // -1 when the game could not be brought back to play and paused.
+    double PausedPerSecond = -1;
 };
 
 WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard, int sampleMs);
