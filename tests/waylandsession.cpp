@@ -18,13 +18,20 @@ constexpr int StartLimitMs = 10000;
 constexpr int CommandLimitMs = 10000;
 constexpr int AnswerLimitMs = 5000;
 
-// One output the size of a small monitor, no borders or title bars from the compositor, and no
+// One output of 1024 x 768 logical pixels, no borders or title bars from the compositor, and no
 // X server beside it: the game must come up on Qt's Wayland plugin.
-constexpr const char *SwayConfig = "xwayland disable\n"
-                                   "output HEADLESS-1 resolution 1024x768 position 0 0 scale 1\n"
-                                   "default_border none\n"
-                                   "default_floating_border none\n"
-                                   "focus_follows_mouse no\n";
+QByteArray SwayConfig(int scale)
+{
+    return QStringLiteral("xwayland disable\n"
+                          "output HEADLESS-1 resolution %1x%2 position 0 0 scale %3\n"
+                          "default_border none\n"
+                          "default_floating_border none\n"
+                          "focus_follows_mouse no\n")
+        .arg(1024 * scale)
+        .arg(768 * scale)
+        .arg(scale)
+        .toLatin1();
+}
 
 // The node of the window that the process owns in sway's tree, or an empty object.
 QJsonObject FindNode(const QJsonObject &node, qint64 pid)
@@ -53,10 +60,10 @@ QRect RectOf(const QJsonObject &rect)
 
 } // namespace
 
-WaylandSession::WaylandSession()
-    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-wl-XXXXXX"))
+WaylandSession::WaylandSession(int scale)
+    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-wl-XXXXXX")), scale_(scale)
 {
-    if (!Start()) {
+    if (!Start(scale)) {
         if (compositor_ && compositor_->state() != QProcess::NotRunning) {
             compositor_->kill();
             compositor_->waitForFinished();
@@ -80,7 +87,7 @@ WaylandSession::~WaylandSession()
     }
 }
 
-bool WaylandSession::Start()
+bool WaylandSession::Start(int scale)
 {
     if (!runtime_.isValid()) {
         failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
@@ -106,7 +113,7 @@ bool WaylandSession::Start()
         return false;
     }
     QFile config(runtime_.filePath(QStringLiteral("sway.config")));
-    if (!config.open(QIODevice::WriteOnly) || config.write(SwayConfig) < 0) {
+    if (!config.open(QIODevice::WriteOnly) || config.write(SwayConfig(scale)) < 0) {
         failure_ = QStringLiteral("cannot write sway's configuration");
         return false;
     }
@@ -245,8 +252,8 @@ QImage WaylandSession::Grab(const QRect &area) const
         Run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"),
                                      QStringLiteral("-g"), geometry, QStringLiteral("-")});
     QImage image = QImage::fromData(shot, "PPM").convertToFormat(QImage::Format_RGB32);
-    if (image.size() != area.size()) {
-        image = QImage(area.size(), QImage::Format_RGB32);
+    if (image.size() != area.size() * scale_) {
+        image = QImage(area.size() * scale_, QImage::Format_RGB32);
         image.fill(Qt::magenta);
     }
     return image;

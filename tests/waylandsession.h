@@ -18,7 +18,9 @@
 class WaylandSession
 {
 public:
-    WaylandSession();
+    // `scale` is the output's scale factor: 1 for a plain monitor, 2 for a HiDPI one of the same
+    // size in logical pixels.
+    explicit WaylandSession(int scale = 1);
     ~WaylandSession();
     WaylandSession(const WaylandSession &) = delete;
     WaylandSession &operator=(const WaylandSession &) = delete;
@@ -39,11 +41,12 @@ public:
     QRect WindowOf(qint64 pid) const;
     // The compositor's close, as its kill command sends it to the window's client.
     bool RequestClose(qint64 pid) const;
-    // A part of the screen as the compositor shows it.
+    // A part of the screen as the compositor shows it: `area` in logical pixels, the picture in
+    // the output's own pixels.
     QImage Grab(const QRect &area) const;
 
 private:
-    bool Start();
+    bool Start(int scale);
     QProcessEnvironment Environment() const;
 
     QTemporaryDir runtime_;
@@ -51,6 +54,7 @@ private:
     QString display_;
     QString swaySocket_;
     QString failure_;
+    int scale_ = 1;
     bool dropPrivileges_ = false;
     unsigned int uid_ = 0;
     unsigned int gid_ = 0;
