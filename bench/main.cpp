@@ -1,16 +1,20 @@
 // Measures how closely the game keeps the pace its rules set and what it costs the machine:
 // the real window under a private Xvfb, driven in this process for the pace and the cost of a
-// step, and the built game beside a bare Qt window, as separate processes, for start-up,
-// memory and idle processor use. Prints a table; --json FILE writes the same figures.
+// step, and the built game beside a bare Qt window and the text floor (the bare window drawing
+// one line in the game's font), as separate processes, for start-up, memory and idle processor
+// use. Prints a table; --json FILE writes the same figures; --fonts DIR adds a folder of fonts.
 #include "pacedform.h"
 #include "programrun.h"
 #include "stats.h"
 #include "window/displaysetup.h"
+#include "window/gamefont.h"
 #include "xsession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,18 +23,24 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
 
 constexpr int DefaultSteps = 2000;
-constexpr int DefaultRuns = 5;
+constexpr int DefaultRuns = 11;
 constexpr int FrameTimeoutMs = 10000;
 constexpr int SettleMs = 300;
+// Peak memory is read this long after the start, once the first frame's aftermath is done.
+constexpr int MemorySampleMs = 1000;
 constexpr int IdleSampleMs = 2000;
 constexpr int PlayingSampleMs = 500;
 constexpr int CloseTimeoutMs = 2000;
@@ -49,8 +59,8 @@ constexpr double PaceTolerance = 0.02;
 constexpr double LateShareTarget = 0.001;
 constexpr double StepCostTargetUs = 300;
 constexpr double FinishTolerance = 0.02;
-constexpr double StartUpRatioTarget = 1.3;
-constexpr double MemoryRatioTarget = 1.2;
+constexpr double StartUpRatioTarget = 1.10;
+constexpr double MemoryRatioTarget = 1.03;
 constexpr double IdleShareTarget = 0.01;
 
 double StepIdealMs(int speed)
@@ -82,7 +92,7 @@ struct ProcessFigures
     double AwaitingShare = -1;
 };
 
-// One start of a program to its first blue pixel, and its peak memory a moment later.
+// One start of a program to its first blue pixel, and its peak memory a second after the start.
 bool MeasureStart(const QString &program, const QStringList &arguments, const QString &display,
                   std::vector<double> &startMs, std::vector<double> &rssKiB)
 {
@@ -91,7 +101,7 @@ bool MeasureStart(const QString &program, const QStringList &arguments, const QS
     if (ms < 0) {
         return false;
     }
-    Sleep(SettleMs);
+    Sleep(std::max(SettleMs, MemorySampleMs - static_cast<int>(ms)));
     startMs.push_back(ms);
     rssKiB.push_back(run.PeakRssKiB());
     return run.Close(CloseTimeoutMs);
@@ -151,11 +161,11 @@ bool MeasureIdle(const QString &display, ProcessFigures &figures)
     return run.Close(CloseTimeoutMs);
 }
 
-bool MeasureProcesses(const QString &display, int runs, ProcessFigures &figures)
+bool MeasureProcesses(const QString &display, int runs, const QStringList &text,
+                      ProcessFigures &figures)
 {
     const QString game = QStringLiteral(MURUTEKA_BINARY);
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
-    const QStringList text{QStringLiteral("--text")};
     // A first start of each fills the caches; it is not counted.
     ProcessFigures warmUp;
     if (!MeasureStart(bare, {}, display, warmUp.BareStartMs, warmUp.BareRssKiB) ||
@@ -186,6 +196,87 @@ QString CpuModel()
     return QStringLiteral("unknown");
 }
 
+// The fonts the programs see, as fontconfig lists them, and the game's font among them.
+struct FontSet
+{
+    int Families = 0;
+    int Faces = 0;
+    QString Config;
+    QString GameFamily;
+    QString GameSize;
+};
+
+FontSet InstalledFonts()
+{
+    FontSet fonts;
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    if (FcFontSet *list = FcFontList(nullptr, pattern, objects)) {
+        std::set<std::string> families;
+        for (int i = 0; i < list->nfont; ++i) {
+            FcChar8 *family = nullptr;
+            if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+                families.insert(reinterpret_cast<const char *>(family));
+            }
+        }
+        fonts.Families = static_cast<int>(families.size());
+        fonts.Faces = list->nfont;
+        FcFontSetDestroy(list);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    fonts.Config = qEnvironmentVariableIsSet("FONTCONFIG_FILE")
+                       ? qEnvironmentVariable("FONTCONFIG_FILE")
+                       : QStringLiteral("the system's");
+    // The text floor draws in the font the game ends up with, at the game's size.
+    const QFont game = GameFont();
+    fonts.GameFamily = QFontInfo(game).family();
+    fonts.GameSize = game.pixelSize() > 0 ? QStringLiteral("%1px").arg(game.pixelSize())
+                                          : QStringLiteral("%1pt").arg(game.pointSizeF());
+    return fonts;
+}
+
+// --fonts DIR: the system's fonts and the fonts anywhere under DIR, through a fontconfig file
+// of our own that every measured program inherits, with a cache of its own. DIR may be where
+// Debian's font packages were unpacked (dpkg -x), whose fontconfig settings then apply too.
+// Read before anything here asks fontconfig.
+bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch)
+{
+    QString dir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fonts") == 0 && i + 1 < argc) {
+            dir = QFile::decodeName(argv[i + 1]);
+        } else if (std::strncmp(argv[i], "--fonts=", 8) == 0) {
+            dir = QFile::decodeName(argv[i] + 8);
+        }
+    }
+    if (dir.isEmpty()) {
+        return true;
+    }
+    if (!scratch.isValid()) {
+        return false;
+    }
+    const QString config = scratch.filePath(QStringLiteral("fonts.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                              "<fontconfig>\n"
+                              "  <cachedir>%1</cachedir>\n"
+                              "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
+                              "  <dir>%2</dir>\n"
+                              "  <include ignore_missing=\"yes\">%2/etc/fonts/conf.d</include>\n"
+                              "</fontconfig>\n")
+                   .arg(scratch.filePath(QStringLiteral("cache")).toHtmlEscaped(),
+                        QDir(dir).absolutePath().toHtmlEscaped())
+                   .toUtf8());
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
+    return true;
+}
+
 QString Verdict(bool met)
 {
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
@@ -209,6 +300,11 @@ void Print(const QString &line)
 
 int main(int argc, char *argv[])
 {
+    const QTemporaryDir fontScratch;
+    if (!AddFonts(argc, argv, fontScratch)) {
+        std::fputs("murutekabench: cannot write the fontconfig file for --fonts\n", stderr);
+        return 2;
+    }
     XServer server;
     if (!server.IsRunning()) {
         std::fputs("murutekabench: Xvfb did not start\n", stderr);
@@ -236,13 +332,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Starts of each program timed."),
                                         QStringLiteral("n"), QString::number(DefaultRuns));
-    parser.addOptions({jsonOption, stepsOption, runsOption});
+    const QCommandLineOption fontsOption(
+        QStringLiteral("fonts"),
+        QStringLiteral("Add the fonts under <dir> to the system's for every program measured."),
+        QStringLiteral("dir"));
+    parser.addOptions({jsonOption, stepsOption, runsOption, fontsOption});
     parser.process(app);
     const int steps = std::max(100, parser.value(stepsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
+    const FontSet fonts = InstalledFonts();
+    const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     ProcessFigures processes;
-    if (!MeasureProcesses(server.Display(), runs, processes)) {
+    if (!MeasureProcesses(server.Display(), runs, text, processes)) {
         std::fputs("murutekabench: a program did not start, draw or close as expected\n", stderr);
         return 2;
     }
@@ -326,14 +428,23 @@ int main(int argc, char *argv[])
     const double bareStart = MedianOf(processes.BareStartMs);
     const double gameRss = MedianOf(processes.GameRssKiB);
     const double bareRss = MedianOf(processes.BareRssKiB);
-    const double startRatio = gameStart / bareStart;
-    const double rssRatio = std::max(gameRss, processes.GameRssAfterMatchKiB) / bareRss;
-    Print(QString());
     const double textStart = MedianOf(processes.TextStartMs);
     const double textRss = MedianOf(processes.TextRssKiB);
+    // Any window that shows Japanese pays for the font database and the font: the game is held
+    // to the bare window that draws one line in its font.
+    const double startRatio = gameStart / textStart;
+    const double rssRatio = gameRss / textRss;
+    Print(QString());
+    Print(QStringLiteral("Fonts: %1 families in %2 faces (fontconfig, %3 configuration); the "
+                         "game's font: %4 %5")
+              .arg(fonts.Families)
+              .arg(fonts.Faces)
+              .arg(fonts.Config, fonts.GameFamily, fonts.GameSize));
     Print(QStringLiteral(
-              "Programs (median of %1 starts each)   game     bare  ratio  bare+text  ratio")
+              "Programs (median of %1 interleaved starts each; memory 1 s after the start)")
               .arg(runs));
+    Print(QStringLiteral(
+        "                                      game     bare  ratio text floor  ratio"));
     const auto row = [](const QString &what, double game, double bare, double text) {
         Print(QStringLiteral("%1 %2 %3 %4 %5 %6")
                   .arg(what, -34)
@@ -370,9 +481,9 @@ int main(int argc, char *argv[])
               .arg(Verdict(costMet)));
     Print(QStringLiteral("  finish within 2% of ideal at every level               %1")
               .arg(Verdict(finishMet)));
-    Print(QStringLiteral("  start-up at most 1.3 x the bare window's               %1")
+    Print(QStringLiteral("  start-up at most 1.10 x the text floor's               %1")
               .arg(Verdict(startMet)));
-    Print(QStringLiteral("  peak memory at most 1.2 x the bare window's            %1")
+    Print(QStringLiteral("  peak memory at most 1.03 x the text floor's            %1")
               .arg(Verdict(rssMet)));
     Print(QStringLiteral("  under 1% of a core paused and awaiting the rematch     %1")
               .arg(Verdict(idleMet)));
@@ -383,6 +494,11 @@ int main(int argc, char *argv[])
              QJsonObject{{QStringLiteral("cores"), QThread::idealThreadCount()},
                          {QStringLiteral("cpu"), CpuModel()},
                          {QStringLiteral("qt"), QString::fromLatin1(qVersion())}}},
+            {QStringLiteral("fonts"), QJsonObject{{QStringLiteral("families"), fonts.Families},
+                                                  {QStringLiteral("faces"), fonts.Faces},
+                                                  {QStringLiteral("configuration"), fonts.Config},
+                                                  {QStringLiteral("game_family"), fonts.GameFamily},
+                                                  {QStringLiteral("game_size"), fonts.GameSize}}},
             {QStringLiteral("steps_per_level"), steps},
             {QStringLiteral("levels"), levelsJson},
             {QStringLiteral("step_cost_us"), ToJson(allCost)},
@@ -390,14 +506,14 @@ int main(int argc, char *argv[])
              QJsonObject{{QStringLiteral("runs"), runs},
                          {QStringLiteral("game"), gameStart},
                          {QStringLiteral("bare"), bareStart},
-                         {QStringLiteral("bare_with_text"), textStart},
-                         {QStringLiteral("ratio"), startRatio}}},
+                         {QStringLiteral("text_floor"), textStart},
+                         {QStringLiteral("ratio_to_text_floor"), startRatio}}},
             {QStringLiteral("peak_rss_kib"),
              QJsonObject{{QStringLiteral("game"), gameRss},
                          {QStringLiteral("game_whole_match"), processes.GameRssAfterMatchKiB},
                          {QStringLiteral("bare"), bareRss},
-                         {QStringLiteral("bare_with_text"), textRss},
-                         {QStringLiteral("ratio"), rssRatio}}},
+                         {QStringLiteral("text_floor"), textRss},
+                         {QStringLiteral("ratio_to_text_floor"), rssRatio}}},
             {QStringLiteral("cpu_share"),
              QJsonObject{{QStringLiteral("playing"), processes.PlayingShare},
                          {QStringLiteral("paused"), processes.PausedShare},

@@ -41,15 +41,14 @@ QColor ToQColor(Colour colour)
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      flow_(*this, state_), canvas_(ClientWidth, ClientHeight, QImage::Format_RGB32)
+      flow_(*this, state_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
     setFocusPolicy(Qt::StrongFocus);
-    // The canvas holds the background too, so a repaint is a plain copy of it.
+    // Every repaint covers its whole region, with the canvas or the background.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    canvas_.fill(palette().color(QPalette::Window));
     CreateControls();
 
     for (std::size_t i = 0; i < timers_.size(); ++i) {
@@ -247,17 +246,48 @@ void Form1::SetTextColor(Control label, Colour colour)
     target->setPalette(palette);
 }
 
+QImage Form1::Canvas() const
+{
+    QImage picture(ClientWidth, ClientHeight, QImage::Format_RGB32);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter(&picture).drawImage(0, canvasTop_, canvas_);
+    return picture;
+}
+
+void Form1::CoverRows(int top, int bottom)
+{
+    const bool empty = canvas_.isNull();
+    if (!empty && top >= canvasTop_ && bottom < canvasTop_ + canvas_.height()) {
+        return;
+    }
+    if (!empty) {
+        top = std::min(top, canvasTop_);
+        bottom = std::max(bottom, canvasTop_ + canvas_.height() - 1);
+    }
+    QImage rows(ClientWidth, bottom - top + 1, QImage::Format_RGB32);
+    rows.fill(palette().color(QPalette::Window));
+    if (!empty) {
+        QPainter(&rows).drawImage(0, canvasTop_ - top, canvas_);
+    }
+    canvas_ = std::move(rows);
+    canvasTop_ = top;
+}
+
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
     const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
                             QPoint(std::max(x1, x2), std::max(y1, y2)))
-                          .intersected(canvas_.rect());
+                          .intersected(QRect(0, 0, ClientWidth, ClientHeight));
+    if (box.isEmpty()) {
+        return;
+    }
+    CoverRows(box.top(), box.bottom());
     // Each step draws the whole bar, but only the few columns the front line crossed change:
     // fill and repaint just those, so that a step costs the screen a sliver, or nothing.
     const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
     QRect changed;
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto *shown = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        const auto *shown = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
         int left = box.left();
         int right = box.right();
         while (left <= right && shown[left] == pixel) {
@@ -267,7 +297,7 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
             --right;
         }
         if (left <= right) {
-            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y));
+            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y - canvasTop_));
             std::fill(line + left, line + right + 1, pixel);
             changed |= QRect(left, y, right - left + 1, 1);
         }
@@ -334,8 +364,17 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRect drawn(0, canvasTop_, canvas_.width(), canvas_.height());
     for (const QRect &rect : event->region()) {
-        painter.drawImage(rect, canvas_, rect);
+        const QRect copied = rect & drawn;
+        if (copied != rect) {
+            for (const QRect &bare : QRegion(rect).subtracted(copied)) {
+                painter.fillRect(bare, palette().color(QPalette::Window));
+            }
+        }
+        if (!copied.isEmpty()) {
+            painter.drawImage(copied, canvas_, copied.translated(0, -canvasTop_));
+        }
     }
 }
 

@@ -27,8 +27,8 @@ public:
     Q_DISABLE_COPY_MOVE(Form1)
 
     const MatchState &State() const { return state_; }
-    // The bar as drawn so far, in client pixels.
-    const QImage &Canvas() const { return canvas_; }
+    // The bar as drawn so far over the window's background, in client pixels.
+    QImage Canvas() const;
 
     void SetOuterSize(int width, int height) override;
     void SetText(Control label, std::string_view utf8) override;
@@ -59,6 +59,8 @@ private:
     };
 
     void CreateControls();
+    // Makes the canvas reach over the client rows top to bottom.
+    void CoverRows(int top, int bottom);
     void Fire(Timer timer);
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
@@ -66,7 +68,10 @@ private:
 
     MatchState state_;
     MatchFlow flow_;
+    // Only the rows that boxes were drawn on, from canvasTop_ down: the bar's band, not the
+    // whole window. Everything else shows the window's background.
     QImage canvas_;
+    int canvasTop_ = 0;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
 

@@ -2,12 +2,19 @@
 #define MURUTEKA_WINDOW_GAMEFONT_H
 
 #include <QFont>
+#include <QString>
 #include <QStringList>
 
 // The families tried for the window's font, best first: the gothic the layout was drawn with,
-// then Japanese gothics of the same metrics. Fontconfig would quietly map a missing
-// "MS Gothic" to a Latin sans, so the list is walked against the installed families.
+// then Japanese gothics of the same metrics.
 QStringList GameFontFamilies();
+
+// The first of `families` that is installed, compared without regard to case, or an empty
+// string. Asks fontconfig for each name in turn rather than listing every installed family:
+// on a desktop with a thousand families that list costs the start-up more than the font.
+// A name fontconfig would only substitute, as it maps a missing "MS Gothic" to a Latin sans,
+// does not count as installed.
+QString FirstInstalledFamily(const QStringList &families);
 
 // 9 points, regular, in the first of GameFontFamilies() that is installed.
 QFont GameFont();

@@ -1,15 +1,95 @@
 #include "window/gameicon.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
 #include <array>
+
+namespace {
+
+constexpr std::array IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+// Hands out the built-in pictures without keeping any of them: the window system copies the
+// icon when it is set, and the pixels would otherwise stay in memory for the game's whole life.
+class GameIconEngine : public QIconEngine
+{
+public:
+    GameIconEngine() = default;
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override
+    {
+        // The smallest picture that covers the size, or the largest there is.
+        const int wanted = std::max(size.width(), size.height());
+        const auto *fit = std::find_if(IconSizes.begin(), IconSizes.end(),
+                                       [wanted](int side) { return side >= wanted; });
+        const int side = fit != IconSizes.end() ? *fit : IconSizes.back();
+        QImage image(QStringLiteral(":/icons/%1x%1/%2.png").arg(side).arg(GameAppId));
+        if (image.isNull()) {
+            return {};
+        }
+        if (image.size() != size) {
+            image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        // Kept as decoded, so that the window system's copy needs no conversion back.
+        return QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override
+    {
+        QList<QSize> sizes;
+        for (const int side : IconSizes) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("muruteka"); }
+    QIconEngine *clone() const override { return new GameIconEngine; }
+};
+
+// Waits for the first paint of the window, then sets the icon from the event loop, after the
+// frame has gone to the screen.
+class FirstFrameWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QApplication::setWindowIcon(GameIcon());
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QIcon GameIcon()
 {
-    // Built in rather than looked up in the icon theme: the theme holds the same pictures, and
-    // searching it costs the start-up a few milliseconds.
-    constexpr std::array sizes{16, 22, 24, 32, 48, 64, 128, 256};
-    QIcon icon;
-    for (const int size : sizes) {
-        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(GameAppId));
-    }
-    return icon;
+    return QIcon(new GameIconEngine);
+}
+
+void SetIconAfterFirstFrame(QWidget &window)
+{
+    window.installEventFilter(new FirstFrameWatcher(&window));
 }
