@@ -5,16 +5,18 @@
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,45 +71,25 @@ public:
     QIconEngine *clone() const override { return new GameIconEngine; }
 };
 
-// The icon as X11 window managers read it (_NET_WM_ICON): width, height and width x height
-// ARGB pixels for each size, one size after the other. Every picture is decoded straight into
-// its place, so that the icon is in memory once, and only while it is sent.
-std::vector<quint32> X11IconProperty()
+// The icon as X11 window managers read it, _NET_WM_ICON, packed with zlib at build time.
+constexpr auto X11IconFile = ":/icons/x11-icon.z";
+// The property goes to the server in pieces of this many values, unpacked one after another,
+// so that the icon is never all in memory at once.
+constexpr std::size_t X11IconPiece = 4096;
+
+struct InflateEnd
 {
-    std::size_t total = 0;
-    for (const int side : IconSizes) {
-        total += 2 + static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-    }
-    std::vector<quint32> property(total);
-    std::size_t at = 0;
-    for (const int side : IconSizes) {
-        property[at++] = static_cast<quint32>(side);
-        property[at++] = static_cast<quint32>(side);
-        auto *pixels = reinterpret_cast<uchar *>(&property[at]);
-        QImage place(pixels, side, side, side * 4, QImage::Format_ARGB32);
-        QImageReader reader(IconFile(side), "png");
-        if (!reader.read(&place) || place.size() != QSize(side, side)) {
-            return {};
-        }
-        if (place.constBits() != pixels) {
-            // The reader chose a buffer of its own after all.
-            place = place.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < side; ++y) {
-                std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * side * 4,
-                            place.constScanLine(y), static_cast<std::size_t>(side) * 4);
-            }
-        }
-        at += static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-    }
-    return property;
-}
+    void operator()(z_stream *stream) const { inflateEnd(stream); }
+};
 
 // Sets the icon on an X11 window directly; false where the window is not on X11.
 bool SetX11Icon(const QWidget &window)
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) {
+    const QResource packed(QString::fromLatin1(X11IconFile));
+    if (connection == nullptr || !packed.isValid() ||
+        packed.compressionAlgorithm() != QResource::NoCompression) {
         return false;
     }
     static constexpr char name[] = "_NET_WM_ICON";
@@ -115,18 +97,43 @@ bool SetX11Icon(const QWidget &window)
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name),
                               nullptr),
         &std::free);
-    const std::vector<quint32> property = X11IconProperty();
     // In the request's units of four bytes, its header included.
-    const std::size_t length = property.size() + 6;
-    if (atom == nullptr || property.empty() ||
-        length > xcb_get_maximum_request_length(connection)) {
+    if (atom == nullptr || X11IconPiece + 6 > xcb_get_maximum_request_length(connection)) {
         return false;
     }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
-                        static_cast<xcb_window_t>(window.winId()), atom->atom, XCB_ATOM_CARDINAL,
-                        32, static_cast<std::uint32_t>(property.size()), property.data());
+
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
+    stream.next_in = const_cast<Bytef *>(packed.data());
+    stream.avail_in = static_cast<uInt>(packed.size());
+    std::vector<quint32> piece(X11IconPiece);
+    // Nobody sees the property between its pieces.
+    xcb_grab_server(connection);
+    std::uint8_t mode = XCB_PROP_MODE_REPLACE;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_out = static_cast<uInt>(piece.size() * sizeof(quint32));
+        while (status == Z_OK && stream.avail_out > 0) {
+            status = inflate(&stream, Z_NO_FLUSH);
+        }
+        const std::size_t values = piece.size() - stream.avail_out / sizeof(quint32);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            // A broken pack: no icon rather than part of one.
+            xcb_delete_property(connection, static_cast<xcb_window_t>(window.winId()), atom->atom);
+            break;
+        }
+        xcb_change_property(connection, mode, static_cast<xcb_window_t>(window.winId()), atom->atom,
+                            XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(values),
+                            piece.data());
+        mode = XCB_PROP_MODE_APPEND;
+    }
+    xcb_ungrab_server(connection);
     xcb_flush(connection);
-    return true;
+    return status == Z_STREAM_END;
 }
 
 // Waits for the first paint of the window, then sets the icon from the event loop, after the
