@@ -206,18 +206,24 @@ struct FontSet
     QString GameSize;
 };
 
-FontSet InstalledFonts()
+FontSet InstalledFonts(const QString &added)
 {
     FontSet fonts;
     FcPattern *pattern = FcPatternCreate();
     FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
     if (FcFontSet *list = FcFontList(nullptr, pattern, objects)) {
+        // Counted as `fc-list : family` lists them: each distinct set of family names, so that
+        // a family's weights that carry names of their own count apart.
         std::set<std::string> families;
         for (int i = 0; i < list->nfont; ++i) {
+            std::string names;
             FcChar8 *family = nullptr;
-            if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
-                families.insert(reinterpret_cast<const char *>(family));
+            for (int n = 0;
+                 FcPatternGetString(list->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+                names += reinterpret_cast<const char *>(family);
+                names += ',';
             }
+            families.insert(names);
         }
         fonts.Families = static_cast<int>(families.size());
         fonts.Faces = list->nfont;
@@ -225,9 +231,13 @@ FontSet InstalledFonts()
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    fonts.Config = qEnvironmentVariableIsSet("FONTCONFIG_FILE")
-                       ? qEnvironmentVariable("FONTCONFIG_FILE")
-                       : QStringLiteral("the system's");
+    if (!added.isEmpty()) {
+        fonts.Config = QStringLiteral("the system's and %1").arg(added);
+    } else if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
+        fonts.Config = qEnvironmentVariable("FONTCONFIG_FILE");
+    } else {
+        fonts.Config = QStringLiteral("the system's");
+    }
     // The text floor draws in the font the game ends up with, at the game's size.
     const QFont game = GameFont();
     fonts.GameFamily = QFontInfo(game).family();
@@ -240,9 +250,8 @@ FontSet InstalledFonts()
 // of our own that every measured program inherits, with a cache of its own. DIR may be where
 // Debian's font packages were unpacked (dpkg -x), whose fontconfig settings then apply too.
 // Read before anything here asks fontconfig.
-bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch)
+bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch, QString &dir)
 {
-    QString dir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fonts") == 0 && i + 1 < argc) {
             dir = QFile::decodeName(argv[i + 1]);
@@ -256,6 +265,11 @@ bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch)
     if (!scratch.isValid()) {
         return false;
     }
+    dir = QDir(dir).absolutePath();
+    // On top of whatever configuration the programs would otherwise read.
+    const QString base = qEnvironmentVariableIsSet("FONTCONFIG_FILE")
+                             ? qEnvironmentVariable("FONTCONFIG_FILE")
+                             : QStringLiteral("/etc/fonts/fonts.conf");
     const QString config = scratch.filePath(QStringLiteral("fonts.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -265,12 +279,12 @@ bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch)
                               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                               "<fontconfig>\n"
                               "  <cachedir>%1</cachedir>\n"
-                              "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
-                              "  <dir>%2</dir>\n"
-                              "  <include ignore_missing=\"yes\">%2/etc/fonts/conf.d</include>\n"
+                              "  <include ignore_missing=\"no\">%2</include>\n"
+                              "  <dir>%3</dir>\n"
+                              "  <include ignore_missing=\"yes\">%3/etc/fonts/conf.d</include>\n"
                               "</fontconfig>\n")
                    .arg(scratch.filePath(QStringLiteral("cache")).toHtmlEscaped(),
-                        QDir(dir).absolutePath().toHtmlEscaped())
+                        base.toHtmlEscaped(), dir.toHtmlEscaped())
                    .toUtf8());
     file.close();
     qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
@@ -301,7 +315,8 @@ void Print(const QString &line)
 int main(int argc, char *argv[])
 {
     const QTemporaryDir fontScratch;
-    if (!AddFonts(argc, argv, fontScratch)) {
+    QString addedFonts;
+    if (!AddFonts(argc, argv, fontScratch, addedFonts)) {
         std::fputs("murutekabench: cannot write the fontconfig file for --fonts\n", stderr);
         return 2;
     }
@@ -341,7 +356,7 @@ int main(int argc, char *argv[])
     const int steps = std::max(100, parser.value(stepsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
-    const FontSet fonts = InstalledFonts();
+    const FontSet fonts = InstalledFonts(addedFonts);
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     ProcessFigures processes;
     if (!MeasureProcesses(server.Display(), runs, text, processes)) {
@@ -435,8 +450,8 @@ int main(int argc, char *argv[])
     const double startRatio = gameStart / textStart;
     const double rssRatio = gameRss / textRss;
     Print(QString());
-    Print(QStringLiteral("Fonts: %1 families in %2 faces (fontconfig, %3 configuration); the "
-                         "game's font: %4 %5")
+    Print(QStringLiteral("Fonts: %1 families in %2 faces as fontconfig lists them (%3 fonts); "
+                         "the game's font: %4 %5")
               .arg(fonts.Families)
               .arg(fonts.Faces)
               .arg(fonts.Config, fonts.GameFamily, fonts.GameSize));
