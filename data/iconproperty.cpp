@@ -30,11 +30,24 @@ int main(int argc, char *argv[])
             property.insert(property.end(), line, line + image.width());
         }
     }
-    const auto size = static_cast<uLong>(property.size() * sizeof(quint32));
-    std::vector<Bytef> packed(compressBound(size));
-    uLongf packedSize = packed.size();
-    if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef *>(property.data()),
-                  size, Z_BEST_COMPRESSION) != Z_OK) {
+    // A small window: the game unpacks the icon once, and the window is what unpacking holds.
+    constexpr int WindowBits = 10;
+    const auto size = static_cast<uInt>(property.size() * sizeof(quint32));
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, WindowBits, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        std::fputs("iconproperty: cannot compress\n", stderr);
+        return 1;
+    }
+    std::vector<Bytef> packed(deflateBound(&stream, size));
+    stream.next_in = reinterpret_cast<Bytef *>(property.data());
+    stream.avail_in = size;
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    const auto packedSize = static_cast<qint64>(stream.total_out);
+    deflateEnd(&stream);
+    if (!done) {
         std::fputs("iconproperty: cannot compress\n", stderr);
         return 1;
     }

@@ -364,14 +364,19 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRect drawn(0, canvasTop_, canvas_.width(), canvas_.height());
+    // The canvas spans the window's width: above and below it lies the background.
+    const int top = canvasTop_;
+    const int bottom = canvasTop_ + canvas_.height() - 1;
     for (const QRect &rect : event->region()) {
-        const QRect copied = rect & drawn;
-        if (copied != rect) {
-            for (const QRect &bare : QRegion(rect).subtracted(copied)) {
-                painter.fillRect(bare, palette().color(QPalette::Window));
-            }
+        if (rect.top() < top) {
+            painter.fillRect(rect & QRect(QPoint(0, 0), QPoint(ClientWidth, top - 1)),
+                             palette().color(QPalette::Window));
         }
+        if (rect.bottom() > bottom) {
+            painter.fillRect(rect & QRect(QPoint(0, bottom + 1), QPoint(ClientWidth, ClientHeight)),
+                             palette().color(QPalette::Window));
+        }
+        const QRect copied = rect & QRect(0, top, canvas_.width(), canvas_.height());
         if (!copied.isEmpty()) {
             painter.drawImage(copied, canvas_, copied.translated(0, -canvasTop_));
         }

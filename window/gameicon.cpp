@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,9 +26,76 @@ namespace {
 
 constexpr std::array IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
-QString IconFile(int side)
+// The icon as X11 window managers read it (_NET_WM_ICON: width, height and width x height ARGB
+// pixels for each size, one size after the other), packed with zlib when the game is built.
+constexpr auto IconFile = ":/icons/icon-property.z";
+// Unpacked this many values at a time.
+constexpr std::size_t IconPiece = 1024;
+
+struct InflateEnd
 {
-    return QStringLiteral(":/icons/%1x%1/%2.png").arg(side).arg(GameAppId);
+    void operator()(z_stream *stream) const { inflateEnd(stream); }
+};
+
+// Unpacks the icon piece by piece, handing each piece to `take`, so that the whole icon need
+// never be in memory at once. False when the pack is missing or broken.
+bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t count)> &take)
+{
+    const QResource packed(QString::fromLatin1(IconFile));
+    if (!packed.isValid() || packed.compressionAlgorithm() != QResource::NoCompression) {
+        return false;
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
+    stream.next_in = const_cast<Bytef *>(packed.data());
+    stream.avail_in = static_cast<uInt>(packed.size());
+    std::vector<quint32> piece(IconPiece);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_out = static_cast<uInt>(piece.size() * sizeof(quint32));
+        while (status == Z_OK && stream.avail_out > 0) {
+            status = inflate(&stream, Z_NO_FLUSH);
+        }
+        if (status != Z_OK && status != Z_STREAM_END) {
+            return false;
+        }
+        take(piece.data(), piece.size() - stream.avail_out / sizeof(quint32));
+    }
+    return true;
+}
+
+// One size of the icon, or a null image.
+QImage IconImage(int side)
+{
+    std::vector<quint32> property;
+    if (!UnpackIcon([&property](const quint32 *values, std::size_t count) {
+            property.insert(property.end(), values, values + count);
+        })) {
+        return {};
+    }
+    std::size_t at = 0;
+    while (at + 2 <= property.size()) {
+        const std::size_t width = property[at];
+        const std::size_t height = property[at + 1];
+        at += 2;
+        if (at + width * height > property.size()) {
+            break;
+        }
+        if (width == static_cast<std::size_t>(side) && height == width) {
+            QImage image(side, side, QImage::Format_ARGB32);
+            for (int y = 0; y < side; ++y) {
+                std::memcpy(image.scanLine(y), &property[at + static_cast<std::size_t>(y) * width],
+                            width * sizeof(quint32));
+            }
+            return image;
+        }
+        at += width * height;
+    }
+    return {};
 }
 
 // Hands out the built-in pictures without keeping any of them: the window system copies the
@@ -42,14 +111,13 @@ public:
         const int wanted = std::max(size.width(), size.height());
         const auto *fit = std::find_if(IconSizes.begin(), IconSizes.end(),
                                        [wanted](int side) { return side >= wanted; });
-        QImage image(IconFile(fit != IconSizes.end() ? *fit : IconSizes.back()), "png");
+        QImage image = IconImage(fit != IconSizes.end() ? *fit : IconSizes.back());
         if (image.isNull()) {
             return {};
         }
         if (image.size() != size) {
             image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
-        // Kept as decoded, so that the window system's copy needs no conversion back.
         return QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
     }
 
@@ -71,25 +139,13 @@ public:
     QIconEngine *clone() const override { return new GameIconEngine; }
 };
 
-// The icon as X11 window managers read it, _NET_WM_ICON, packed with zlib at build time.
-constexpr auto X11IconFile = ":/icons/x11-icon.z";
-// The property goes to the server in pieces of this many values, unpacked one after another,
-// so that the icon is never all in memory at once.
-constexpr std::size_t X11IconPiece = 4096;
-
-struct InflateEnd
-{
-    void operator()(z_stream *stream) const { inflateEnd(stream); }
-};
-
-// Sets the icon on an X11 window directly; false where the window is not on X11.
+// Sets the icon on an X11 window directly, as it is packed; false where the window is not on
+// X11 or the icon could not be sent whole.
 bool SetX11Icon(const QWidget &window)
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    const QResource packed(QString::fromLatin1(X11IconFile));
-    if (connection == nullptr || !packed.isValid() ||
-        packed.compressionAlgorithm() != QResource::NoCompression) {
+    if (connection == nullptr) {
         return false;
     }
     static constexpr char name[] = "_NET_WM_ICON";
@@ -98,42 +154,25 @@ bool SetX11Icon(const QWidget &window)
                               nullptr),
         &std::free);
     // In the request's units of four bytes, its header included.
-    if (atom == nullptr || X11IconPiece + 6 > xcb_get_maximum_request_length(connection)) {
+    if (atom == nullptr || IconPiece + 6 > xcb_get_maximum_request_length(connection)) {
         return false;
     }
-
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
-        return false;
-    }
-    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
-    stream.next_in = const_cast<Bytef *>(packed.data());
-    stream.avail_in = static_cast<uInt>(packed.size());
-    std::vector<quint32> piece(X11IconPiece);
+    const auto target = static_cast<xcb_window_t>(window.winId());
     // Nobody sees the property between its pieces.
     xcb_grab_server(connection);
     std::uint8_t mode = XCB_PROP_MODE_REPLACE;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
-        stream.avail_out = static_cast<uInt>(piece.size() * sizeof(quint32));
-        while (status == Z_OK && stream.avail_out > 0) {
-            status = inflate(&stream, Z_NO_FLUSH);
-        }
-        const std::size_t values = piece.size() - stream.avail_out / sizeof(quint32);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            // A broken pack: no icon rather than part of one.
-            xcb_delete_property(connection, static_cast<xcb_window_t>(window.winId()), atom->atom);
-            break;
-        }
-        xcb_change_property(connection, mode, static_cast<xcb_window_t>(window.winId()), atom->atom,
-                            XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(values),
-                            piece.data());
+    const bool sent = UnpackIcon([&](const quint32 *values, std::size_t count) {
+        xcb_change_property(connection, mode, target, atom->atom, XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(count), values);
         mode = XCB_PROP_MODE_APPEND;
+    });
+    if (!sent) {
+        // No icon rather than part of one.
+        xcb_delete_property(connection, target, atom->atom);
     }
     xcb_ungrab_server(connection);
     xcb_flush(connection);
-    return status == Z_STREAM_END;
+    return sent;
 }
 
 // Waits for the first paint of the window, then sets the icon from the event loop, after the
@@ -152,8 +191,8 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this, window] {
-                    // On X11 the pixels go to the window manager as they are; elsewhere the
-                    // toolkit sends them its own way.
+                    // On X11 the pixels go to the window manager as they are packed; elsewhere
+                    // the toolkit sends them its own way.
                     if (!SetX11Icon(*window)) {
                         QApplication::setWindowIcon(GameIcon());
                     }
