@@ -47,7 +47,7 @@ void FormLabelTest::firstInstalledFamilyIsListedNotSubstituted_data()
     QTest::newRow("substituted first")
         << QStringList{"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAexGothic"} << "IPAGothic";
     QTest::newRow("name in Japanese") << QStringList{"IPAゴシック", "IPAGothic"} << "IPAゴシック";
-    QTest::newRow("case ignored") << QStringList{"ipagothic"} << "ipagothic";
+    QTest::newRow("case and spaces ignored") << QStringList{"ipa gothic"} << "ipa gothic";
     QTest::newRow("generic name") << QStringList{"sans-serif", "monospace"} << QString();
     QTest::newRow("none installed") << QStringList{"No Such Gothic"} << QString();
     QTest::newRow("empty list") << QStringList{} << QString();

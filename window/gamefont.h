@@ -9,11 +9,10 @@
 // then Japanese gothics of the same metrics.
 QStringList GameFontFamilies();
 
-// The first of `families` that is installed, compared without regard to case, or an empty
-// string. Asks fontconfig for each name in turn rather than listing every installed family:
-// on a desktop with a thousand families that list costs the start-up more than the font.
-// A name fontconfig would only substitute, as it maps a missing "MS Gothic" to a Latin sans,
-// does not count as installed.
+// The first of `families` that is installed, compared without regard to case or spaces, or an
+// empty string. Fontconfig is asked for each name in turn, without the toolkit's list of every
+// installed family; a name it would only substitute, as it maps a missing "MS Gothic" to a
+// Latin sans, does not count as installed.
 QString FirstInstalledFamily(const QStringList &families);
 
 // 9 points, regular, in the first of GameFontFamilies() that is installed.

@@ -9,8 +9,8 @@ class QWidget;
 // The name the menu entry, the icon and the AppStream record share.
 inline constexpr QLatin1String GameAppId("io.github.muruteka.Muruteka");
 
-// The game's icon, at every size the desktop may ask for. Each size is decoded from the
-// program's own pictures when it is asked for, and not kept.
+// The game's icon, at every size the desktop may ask for. Each size is unpacked from the
+// program's own copy when it is asked for, and not kept.
 QIcon GameIcon();
 
 // Gives the application, and so `window`, the game's icon once `window` has painted its first
