@@ -1,9 +1,9 @@
 #ifndef MURUTEKA_WINDOW_FORM1_H
 #define MURUTEKA_WINDOW_FORM1_H
 
+#include "flow/gamewindow.h"
 #include "flow/matchflow.h"
 #include "rules/matchstate.h"
-#include "window/gamewindow.h"
 
 #include <QImage>
 #include <QTimer>
@@ -61,6 +61,11 @@ private:
     void CreateControls();
     // Makes the canvas reach over the client rows top to bottom.
     void CoverRows(int top, int bottom);
+    // Keeps what the screen shows of `box` before the canvas there is drawn over.
+    void KeepShown(const QRect &box);
+    // Sends the screen the pixels of the canvas that differ from what it shows; called before
+    // events are dispatched, so that a step's boxes reach the screen as one picture.
+    void PresentCanvas();
     void Fire(Timer timer);
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
@@ -72,6 +77,10 @@ private:
     // whole window. Everything else shows the window's background.
     QImage canvas_;
     int canvasTop_ = 0;
+    // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
+    QImage shown_;
+    QRect shownArea_;
+    QRect drawnSinceShown_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
 

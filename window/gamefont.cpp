@@ -64,7 +64,7 @@ QFont GameFont()
     if (!family.isEmpty()) {
         font.setFamily(family);
     }
-    font.setPointSize(GamePointSize);
+    font.setPixelSize(FormPixelSize(GamePointSize));
     font.setWeight(QFont::Normal);
     return font;
 }
