@@ -9,11 +9,13 @@ MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic
 # What building the Debian package needs besides: CPack finds the libraries the binary uses
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
-# What the tests need besides: a private X server and XTEST to drive the real window; the
-# validators of the desktop entry and the AppStream metainfo; clang-tidy; and what packaging
-# needs.
-MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev desktop-file-utils appstream clang-tidy
-    "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+# What taking the README's pictures needs besides: a private X server, and XTEST to play.
+MURUTEKA_SCREENSHOT_PACKAGES=(xvfb xauth libx11-dev libxtst-dev)
+# What the tests need besides: the same X server; the validators of the desktop entry and the
+# AppStream metainfo; lintian for the package and mandoc and man for the manual page;
+# clang-format and clang-tidy; and what packaging needs.
+MURUTEKA_TEST_PACKAGES=("${MURUTEKA_SCREENSHOT_PACKAGES[@]}" desktop-file-utils appstream lintian
+    mandoc man-db clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
@@ -30,9 +32,10 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    # Through env, since sudo would reset the environment.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 build_jobs() {

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <utility>
 
 // The built game's command line: its own two options, the start without a display, the
 // toolkit's options that keep working, and those that must leave the form as it is.
@@ -190,9 +191,9 @@ QString Difference(const QImage &shown, const QImage &expected)
 class ShownGame
 {
 public:
-    ShownGame(const XSession &session, const QString &display, const QStringList &arguments,
+    ShownGame(const XSession &session, QString display, const QStringList &arguments,
               const QProcessEnvironment &env)
-        : session_(session), display_(display)
+        : session_(session), display_(std::move(display))
     {
         game_.setProcessEnvironment(env);
         game_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
