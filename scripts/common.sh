@@ -9,15 +9,15 @@ MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic
 # What building the Debian package needs besides: CPack finds the libraries the binary uses
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
-# What taking the README's pictures needs besides: a private X server, XTEST to play, and the
-# headers the test helpers they share are configured with (X Damage among them).
-MURUTEKA_SCREENSHOT_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev)
-# What the tests need besides: the same X server, XTEST to drive the real window and X Damage to
-# see what it draws; the validators of the desktop entry and the AppStream metainfo; lintian for
-# the package and mandoc and man for the manual page; clang-format and clang-tidy; and what
-# packaging needs.
-MURUTEKA_TEST_PACKAGES=("${MURUTEKA_SCREENSHOT_PACKAGES[@]}" desktop-file-utils appstream lintian
-    mandoc man-db clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+# What the tests need besides: a private X server, XTEST to drive the real window and X Damage
+# to see what it draws; a headless Wayland compositor with Qt's Wayland plugin, screenshots by
+# grim, and what the tests' virtual keyboard is built with; the validators of the desktop entry
+# and the AppStream metainfo; lintian for the package, mandoc and man for the manual page;
+# clang-format and clang-tidy; and what packaging needs.
+MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev
+    sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
+    desktop-file-utils appstream lintian mandoc man-db clang-format clang-tidy
+    "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
