@@ -57,7 +57,9 @@ private slots:
 void RandomPlayTest::randomPlayKeepsTheGameWhole()
 {
     const int seconds = EnvironmentNumber("MURUTEKA_RANDOM_SECONDS", DefaultSeconds);
-    // The same input stream on every run unless a seed is given, so a failure replays.
+    // The same stream of keys and clicks on every run unless a seed is given. Only the stream
+    // repeats: where each input lands in the match depends on the machine's timing, so a
+    // failure need not come back on a second run with the same seed.
     const auto seed =
         static_cast<std::uint32_t>(EnvironmentNumber("MURUTEKA_RANDOM_SEED", DefaultSeed));
     qInfo("random play for %d s, MURUTEKA_RANDOM_SEED=%u", seconds, seed);
