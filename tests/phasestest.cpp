@@ -333,7 +333,7 @@ bool PhasesTest::PlayToWin(bool firstPlayer, unsigned long key,
     ended_.start();
     const qint64 took = clock.elapsed();
     qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
-          StepsToWin * 1000 / qMax<qint64>(took, 1));
+          qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
     if (took < LeastMatchMs(speed_)) {
         seen_ = QStringLiteral("a match at speed %1 took only %2 ms, at least %3 expected")
                     .arg(speed_)
