@@ -166,6 +166,8 @@ void AccessibilityTest::cleanupTestCase()
         const QString reports = game_->SanitizerReports();
         QVERIFY2(reports.isEmpty(), qPrintable(reports));
     }
+    bus_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
 }
 
 QVariant AccessibilityTest::Property(const AccessibleRef &ref, const QString &interface,
