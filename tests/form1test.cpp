@@ -315,7 +315,10 @@ void Form1Test::firstStepSplitsBar()
 {
     Form1 form;
     form.show();
-    Later(20, [&form] { form.close(); });
+    // Closed as soon as the first step has written its shouts.
+    Once(
+        form, [&form] { return !Child<QLabel>(form, "Label6")->text().isEmpty(); },
+        [&form] { form.close(); });
     QTRY_VERIFY(!form.isVisible());
     const QImage bar = form.grab().toImage();
     QCOMPARE(bar.pixelColor(0, 50), QColor(Qt::blue));

@@ -586,8 +586,10 @@ void PhasesTest::closeEndsAtOnce()
         clock.start();
         x_->Tap(XK_2);
         VERIFY_SEEN(WaitForFront([](int front) { return front > 340; }, "the line past 340"));
-        // Seven steps, each more than 8 ms apart.
-        QVERIFY2(clock.elapsed() >= 6 * 9 * 3 / 4, qPrintable(Describe()));
+        // Seven steps, each more than 8 ms after the one before.
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 6 * 9 * 3 / 4,
+                 qPrintable(QStringLiteral("seven slow steps in %1 ms").arg(took)));
         moving = true;
         break;
     }

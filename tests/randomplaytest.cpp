@@ -78,8 +78,9 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     const unsigned long window = x.FindWindow(QStringLiteral("ムルテカ"), 10000);
     QVERIFY(window != 0);
     x.Focus(window);
-    QVERIFY(x.WaitFor(
-        window, Bar, [](const QImage &bar) { return SplitOf(bar) >= 0; }, 5000));
+    QVERIFY2(x.WaitFor(
+                 window, Bar, [](const QImage &bar) { return SplitOf(bar) >= 0; }, 5000),
+             "the bar never showed a blue part then a red part");
 
     // Hands come far more often than anything else, so that matches end now and then.
     const unsigned long hands[] = {XK_1, XK_2, XK_3, XK_KP_1, XK_KP_2, XK_KP_3};
