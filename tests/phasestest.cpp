@@ -69,7 +69,7 @@ Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(Resume)
 Q_DECLARE_METATYPE(Rematch)
 
-// A failed check that says what the screen showed last.
+// A failed check that says what the screen showed last, as the helper that failed saw it.
 #define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(seen_))
 
 // The built game in a real X server, driven only by keys, clicks and the window manager's close
@@ -123,7 +123,7 @@ private:
     bool Pause();
     // Pauses, moves the slider to the slow end with a click in its track, and confirms.
     bool SetSlowest();
-    // Taps `key` (with `modifiers` held) and waits for the line at that player's end, no
+    // Taps `key` (with the `held` modifiers down) and waits for the line at that player's end, no
     // sooner than the speed level allows.
     bool PlayToWin(bool firstPlayer, unsigned long key, std::initializer_list<unsigned long> held);
     // Waits for the rematch button, no sooner than the finish at the speed level allows.
@@ -168,7 +168,7 @@ void PhasesTest::init()
     startButton_ = Grab(Command2);
     VERIFY_SEEN(DrawShouts());
     // Nobody has chosen a hand yet.
-    VERIFY_SEEN(!HasInk(Grab(Hand1)) && !HasInk(Grab(Hand2)));
+    QVERIFY2(!HasInk(Grab(Hand1)) && !HasInk(Grab(Hand2)), qPrintable(Describe()));
 }
 
 void PhasesTest::cleanup()
@@ -402,7 +402,7 @@ void PhasesTest::keypadPlaysOnlyWithNumLock()
     x_->Tap(XK_KP_1);
     x_->Tap(XK_KP_2);
     VERIFY_SEEN(HoldsAt(320));
-    VERIFY_SEEN(!HasInk(Grab(Hand2)));
+    QVERIFY2(!HasInk(Grab(Hand2)), qPrintable(Describe()));
     x_->SetNumLock(true);
     QVERIFY(x_->NumLock());
     x_->Tap(XK_KP_2);
