@@ -3,6 +3,7 @@
 // step, and the built game beside a bare Qt window, as separate processes, for start-up,
 // memory and idle processor use. Prints a table; --json FILE writes the same figures.
 #include "pacedform.h"
+#include "presentrate.h"
 #include "programrun.h"
 #include "stats.h"
 #include "window/displaysetup.h"
@@ -205,6 +206,30 @@ void Print(const QString &line)
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
 }
 
+// What the game sends the X server, from outside.
+void PrintPresents(const PresentFigures &presents)
+{
+    Print(QString());
+    Print(QStringLiteral("Presents (X Damage reports on the game's window, %1 s each)")
+              .arg(presents.SampleSeconds, 0, 'f', 1));
+    Print(QStringLiteral("playing, bar still (no key)           %1 per second")
+              .arg(presents.StillPerSecond, 8, 'f', 1));
+    Print(QStringLiteral(
+              "playing, bar moving every step        %1 per second, %2 per step on the bar")
+              .arg(presents.MovingPerSecond, 8, 'f', 1)
+              .arg(presents.MovingBarPerStep, 0, 'f', 3));
+    Print(QStringLiteral("paused                                %1 per second")
+              .arg(presents.PausedPerSecond, 8, 'f', 1));
+}
+
+QJsonObject PresentsJson(const PresentFigures &presents)
+{
+    return {{QStringLiteral("still"), presents.StillPerSecond},
+            {QStringLiteral("moving"), presents.MovingPerSecond},
+            {QStringLiteral("moving_bar_per_step"), presents.MovingBarPerStep},
+            {QStringLiteral("paused"), presents.PausedPerSecond}};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -244,6 +269,12 @@ int main(int argc, char *argv[])
     ProcessFigures processes;
     if (!MeasureProcesses(server.Display(), runs, processes)) {
         std::fputs("murutekabench: a program did not start, draw or close as expected\n", stderr);
+        return 2;
+    }
+
+    PresentFigures presents;
+    if (!MeasurePresents(server.Display(), presents)) {
+        std::fputs("murutekabench: the game did not start, play or close as expected\n", stderr);
         return 2;
     }
 
@@ -355,6 +386,8 @@ int main(int argc, char *argv[])
     Print(QStringLiteral("CPU while the rematch button waits    %1% of a core")
               .arg(processes.AwaitingShare * 100, 7, 'f', 2));
 
+    PrintPresents(presents);
+
     const bool costMet = allCost.P99 < StepCostTargetUs;
     const bool startMet = startRatio <= StartUpRatioTarget;
     const bool rssMet = rssRatio <= MemoryRatioTarget;
@@ -402,6 +435,7 @@ int main(int argc, char *argv[])
              QJsonObject{{QStringLiteral("playing"), processes.PlayingShare},
                          {QStringLiteral("paused"), processes.PausedShare},
                          {QStringLiteral("awaiting_rematch"), processes.AwaitingShare}}},
+            {QStringLiteral("presents_per_second"), PresentsJson(presents)},
             {QStringLiteral("targets_met"),
              QJsonObject{{QStringLiteral("step_interval_mean"), paceMet},
                          {QStringLiteral("late_steps"), lateMet},

@@ -1,8 +1,8 @@
 #ifndef MURUTEKA_FLOW_MATCHFLOW_H
 #define MURUTEKA_FLOW_MATCHFLOW_H
 
+#include "flow/gamewindow.h"
 #include "rules/matchstate.h"
-#include "window/gamewindow.h"
 
 #include <cstdint>
 

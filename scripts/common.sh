@@ -9,11 +9,12 @@ MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic
 # What building the Debian package needs besides: CPack finds the libraries the binary uses
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
-# What the tests need besides: a private X server and XTEST to drive the real window; the
-# validators of the desktop entry and the AppStream metainfo; clang-tidy; a D-Bus session and
-# the accessibility bus, to read the game as a screen reader does; and what packaging needs.
-MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev desktop-file-utils appstream clang-tidy
-    dbus at-spi2-core "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+# What the tests need besides: a private X server, XTEST to drive the real window and X Damage
+# to see what it draws; the validators of the desktop entry and the AppStream metainfo;
+# clang-tidy; a D-Bus session and the accessibility bus, to read the game as a screen reader
+# does; and what packaging needs.
+MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev desktop-file-utils
+    appstream clang-tidy dbus at-spi2-core "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {

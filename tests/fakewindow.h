@@ -1,8 +1,8 @@
 #ifndef MURUTEKA_TESTS_FAKEWINDOW_H
 #define MURUTEKA_TESTS_FAKEWINDOW_H
 
+#include "flow/gamewindow.h"
 #include "flow/matchflow.h"
-#include "window/gamewindow.h"
 
 #include <array>
 #include <cstdint>

@@ -1,15 +1,18 @@
 #include "window/form1.h"
 #include "window/formlabel.h"
+#include "window/gamefont.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -28,6 +31,55 @@ template <typename T> T *Child(const Form1 &form, const char *name)
         qFatal("no control %s", name);
     }
     return child;
+}
+
+// The window with a count of what it sends the screen: each update request that paints the
+// window ends in one flush of its backing store. The labels are not opaque, so a label's new
+// text paints the window beneath it too.
+class CountingForm : public Form1
+{
+public:
+    int presents = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest) {
+            return Form1::event(event);
+        }
+        painted_ = false;
+        const bool handled = Form1::event(event);
+        presents += painted_ ? 1 : 0;
+        return handled;
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        painted_ = true;
+        Form1::paintEvent(event);
+    }
+
+private:
+    bool painted_ = false;
+};
+
+// The bar as the screen shows it: blue up to the returned column, red after it; -1 when the
+// rows differ or another colour shows.
+int PresentedSplit(Form1 &form)
+{
+    const QImage bar = form.screen()->grabWindow(form.winId(), 0, 40, 638, 21).toImage();
+    int front = -1;
+    while (front + 1 < bar.width() && bar.pixelColor(front + 1, 0) == QColor(Qt::blue)) {
+        ++front;
+    }
+    for (int y = 0; y < bar.height(); ++y) {
+        for (int x = 0; x < bar.width(); ++x) {
+            if (bar.pixelColor(x, y) != QColor(x <= front ? Qt::blue : Qt::red)) {
+                return -1;
+            }
+        }
+    }
+    return front;
 }
 
 // Schedules `action` to run from inside the match loop's waits, `ms` from now.
@@ -114,6 +166,10 @@ private slots:
     void fillBoxIncludesBothCorners_data();
     void fillBoxIncludesBothCorners();
     void firstStepSplitsBar();
+    void presentsOnlyWhatChanged_data();
+    void presentsOnlyWhatChanged();
+    void pausedStepIsPresented();
+    void backgroundBeyondTheCanvas();
     void escapeReachesTheMatch();
     void closingDuringWaitEndsTheLoop();
     void rematchBy_data();
@@ -195,6 +251,7 @@ void Form1Test::layout()
     auto *widget = form.findChild<QWidget *>(name);
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->isVisibleTo(&form), shown);
+    QCOMPARE(widget->font().pixelSize(), FormPixelSize(9));
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), text);
         QVERIFY(!label->autoFillBackground());
@@ -330,6 +387,96 @@ void Form1Test::firstStepSplitsBar()
     QCOMPARE(Child<QLabel>(form, "Label3")->text(), QString());
 }
 
+void Form1Test::presentsOnlyWhatChanged_data()
+{
+    QTest::addColumn<int>("move");      // pixels the front line moves each step
+    QTest::addColumn<bool>("newShout"); // whether each step writes another shout
+    QTest::addColumn<int>("presents");  // expected per step after the first
+
+    QTest::newRow("bar still") << 0 << false << 0;
+    QTest::newRow("bar still, shouts change") << 0 << true << 1;
+    QTest::newRow("towards red") << 3 << false << 1;
+    QTest::newRow("towards blue") << -3 << false << 1;
+    QTest::newRow("moving, shouts change") << 3 << true << 1;
+}
+
+void Form1Test::presentsOnlyWhatChanged()
+{
+    QFETCH(int, move);
+    QFETCH(bool, newShout);
+    QFETCH(int, presents);
+
+    // The steps are played here as the match loop plays them, boxes and labels in its order,
+    // and the events pumped as its wait pumps them.
+    CountingForm form;
+    form.StopTimer(Timer::Timer1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const std::array<const char *, 2> shouts{"むむっ", "先手必勝！"};
+    int front = FrontStart;
+    for (int step = 0; step < 20; ++step) {
+        const int before = form.presents;
+        form.FillBox(front, 40, 640, 60, Colour{255, 0, 0});
+        form.FillBox(0, 40, front, 60, Colour{0, 0, 255});
+        form.SetText(Control::Label3, "グー");
+        form.SetTextColor(Control::Label6, Colour{0, 0, 0});
+        form.SetFontSize(Control::Label5, 9);
+        const char *shout = shouts.at(newShout ? step % 2 : 0);
+        form.SetText(Control::Label5, shout);
+        form.SetText(Control::Label6, shout);
+        for (int pump = 0; pump < 10; ++pump) {
+            QVERIFY(form.PumpEvents());
+        }
+        QCOMPARE(PresentedSplit(form), front);
+        if (step > 0) {
+            QCOMPARE(form.presents - before, presents);
+        }
+        front += move;
+    }
+    form.close();
+}
+
+void Form1Test::pausedStepIsPresented()
+{
+    // The step that finds the pause returns without pumping events; its bar must still show,
+    // even where losing the focus to the slider does not repaint the whole window.
+    class StillOnFocusOut : public Form1
+    {
+    protected:
+        void focusOutEvent(QFocusEvent * /*event*/) override {}
+    };
+    StillOnFocusOut form;
+    form.show();
+    Later(1, [&form] { Press(form, Qt::Key_3); });
+    Once(
+        form, [&form] { return form.State().FrontLine > FrontStart; },
+        [&form] { Press(form, Qt::Key_Escape); });
+    QTRY_VERIFY(Child<QScrollBar>(form, "HScroll1")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(PresentedSplit(form), int(form.State().FrontLine), 1000);
+    QVERIFY(form.State().FrontLine > FrontStart);
+    form.close();
+}
+
+void Form1Test::backgroundBeyondTheCanvas()
+{
+    // A tiling window manager may force the window larger than the form.
+    Form1 form;
+    form.StopTimer(Timer::Timer1);
+    form.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    form.resize(800, 600);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.size(), QSize(800, 600));
+    const QColor background = form.palette().color(QPalette::Window);
+    const QImage shown = form.screen()->grabWindow(form.winId()).toImage();
+    QCOMPARE(shown.size(), QSize(800, 600));
+    for (const QPoint at : {QPoint(700, 100), QPoint(100, 500), QPoint(799, 599), QPoint(638, 0),
+                            QPoint(0, 444), QPoint(5, 5)}) {
+        QCOMPARE(shown.pixelColor(at), background);
+    }
+    form.close();
+}
+
 void Form1Test::escapeReachesTheMatch()
 {
     Form1 form;
@@ -390,7 +537,7 @@ void Form1Test::rematchBy()
     QCOMPARE(form.State().FrontLine, -1);
     QVERIFY(rematch->hasFocus());
     auto *shout5 = Child<QLabel>(form, "Label5");
-    QCOMPARE(shout5->font().pointSize(), 9);
+    QCOMPARE(shout5->font().pixelSize(), FormPixelSize(9));
     QCOMPARE(shout5->palette().color(QPalette::WindowText), QColor(Qt::black));
 
     switch (how) {

@@ -45,7 +45,8 @@ private slots:
 void FormLabelTest::gameFontIsJapaneseGothic()
 {
     const QFont font = GameFont();
-    QCOMPARE(font.pointSize(), 9);
+    // 9 points at the 96 dpi the form was drawn at, whatever the screen's font DPI.
+    QCOMPARE(font.pixelSize(), 12);
     QCOMPARE(font.weight(), QFont::Normal);
     const QString family = QFontInfo(font).family();
     QVERIFY2(GameFontFamilies().contains(family, Qt::CaseInsensitive), qPrintable(family));
@@ -119,7 +120,7 @@ void FormLabelTest::shoutStaysCentredAtEverySize()
     label.setGeometry(0, 0, 361, 73);
     for (int points = 50; points >= 9; --points) {
         QFont font = label.font();
-        font.setPointSize(points);
+        font.setPixelSize(FormPixelSize(points));
         label.setFont(font);
         QImage image(label.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);

@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-XServer::XServer()
+XServer::XServer(QSize screen)
 {
+    const QByteArray geometry =
+        QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
     int fds[2];
     if (pipe(fds) != 0) {
         return;
@@ -30,7 +32,7 @@ XServer::XServer()
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         const QByteArray fd = QByteArray::number(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", geometry.constData(),
                "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -296,11 +298,13 @@ GameProcess::~GameProcess()
     }
 }
 
-bool GameProcess::Start(const QString &binary, const QString &display)
+bool GameProcess::Start(const QString &binary, const QString &display,
+                        const QProcessEnvironment &extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(extra);
     process_.setProcessEnvironment(env);
     process_.start(binary, {});
     return process_.waitForStarted();

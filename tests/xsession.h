@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,8 @@
 class XServer
 {
 public:
-    XServer();
+    // A screen of 1024 x 768 unless told otherwise.
+    explicit XServer(QSize screen = QSize(1024, 768));
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
@@ -95,7 +97,9 @@ public:
     GameProcess(GameProcess &&) = delete;
     GameProcess &operator=(GameProcess &&) = delete;
 
-    bool Start(const QString &binary, const QString &display);
+    // `extra` adds to the environment the game inherits, or overrides it.
+    bool Start(const QString &binary, const QString &display,
+               const QProcessEnvironment &extra = QProcessEnvironment());
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
     // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
     bool EndsCleanly(int timeoutMs);

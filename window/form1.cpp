@@ -228,18 +228,19 @@ void Form1::SetVisible(Control control, bool shown)
 void Form1::SetFontSize(Control label, int points)
 {
     FormLabel *target = LabelFor(label);
-    if (target == nullptr || target->font().pointSize() == points) {
+    const int pixels = FormPixelSize(points);
+    if (target == nullptr || target->font().pixelSize() == pixels) {
         return;
     }
     QFont font = target->font();
-    font.setPointSize(points);
+    font.setPixelSize(pixels);
     target->setFont(font);
 }
 
 void Form1::SetTextColor(Control label, Colour colour)
 {
     FormLabel *target = LabelFor(label);
-    if (target == nullptr) {
+    if (target == nullptr || target->palette().color(QPalette::WindowText) == ToQColor(colour)) {
         return;
     }
     QPalette palette = target->palette();
@@ -253,27 +254,70 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
                             QPoint(std::max(x1, x2), std::max(y1, y2)))
                           .intersected(canvas_.rect());
     // Each step draws the whole bar, but only the few columns the front line crossed change:
-    // fill and repaint just those, so that a step costs the screen a sliver, or nothing.
+    // fill just those, and leave it to PresentCanvas to tell the screen.
     const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
-    QRect changed;
+    KeepShown(box);
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto *shown = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
         int left = box.left();
         int right = box.right();
-        while (left <= right && shown[left] == pixel) {
+        while (left <= right && drawn[left] == pixel) {
             ++left;
         }
-        while (right >= left && shown[right] == pixel) {
+        while (right >= left && drawn[right] == pixel) {
             --right;
         }
         if (left <= right) {
             auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y));
             std::fill(line + left, line + right + 1, pixel);
-            changed |= QRect(left, y, right - left + 1, 1);
+            drawnSinceShown_ |= QRect(left, y, right - left + 1, 1);
         }
     }
-    if (!changed.isEmpty()) {
-        update(changed);
+}
+
+void Form1::KeepShown(const QRect &box)
+{
+    if (box.isEmpty() || shownArea_.contains(box)) {
+        return;
+    }
+    // Outside the area kept so far nothing has been drawn yet: the canvas there is the screen.
+    const QRect grown = shownArea_ | box;
+    QImage shown = canvas_.copy(grown);
+    if (!shown_.isNull()) {
+        QPainter(&shown).drawImage(shownArea_.topLeft() - grown.topLeft(), shown_);
+    }
+    shown_ = shown;
+    shownArea_ = grown;
+}
+
+void Form1::PresentCanvas()
+{
+    if (drawnSinceShown_.isEmpty()) {
+        return;
+    }
+    // The red box turns the front line's column red and the blue box turns it back: a bar that
+    // holds still sends nothing, a moving one the columns it gained.
+    QRect differs;
+    for (int y = drawnSinceShown_.top(); y <= drawnSinceShown_.bottom(); ++y) {
+        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y - shownArea_.top()));
+        const int from = shownArea_.left();
+        int left = drawnSinceShown_.left();
+        int right = drawnSinceShown_.right();
+        while (left <= right && drawn[left] == shown[left - from]) {
+            ++left;
+        }
+        while (right >= left && drawn[right] == shown[right - from]) {
+            --right;
+        }
+        if (left <= right) {
+            std::copy(drawn + left, drawn + right + 1, shown + left - from);
+            differs |= QRect(left, y, right - left + 1, 1);
+        }
+    }
+    drawnSinceShown_ = QRect();
+    if (!differs.isEmpty()) {
+        update(differs);
     }
 }
 
@@ -312,6 +356,8 @@ void Form1::Fire(Timer timer)
     } else {
         flow_.RunFinish();
     }
+    // A paused match returns without pumping again: its last step still has to be shown.
+    PresentCanvas();
     routine.running = false;
     if (routine.enabled && !closed_) {
         routine.timer.start();
@@ -321,6 +367,7 @@ void Form1::Fire(Timer timer)
 bool Form1::PumpEvents()
 {
     if (!closed_) {
+        PresentCanvas();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return !closed_;
@@ -334,8 +381,12 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    for (const QRect &rect : event->region()) {
+    for (const QRect &rect : event->region() & canvas_.rect()) {
         painter.drawImage(rect, canvas_, rect);
+    }
+    // A window manager that gives the window more room than the form's gets the background.
+    for (const QRect &rect : event->region() - canvas_.rect()) {
+        painter.fillRect(rect, palette().color(QPalette::Window));
     }
 }
 

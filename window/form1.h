@@ -1,9 +1,9 @@
 #ifndef MURUTEKA_WINDOW_FORM1_H
 #define MURUTEKA_WINDOW_FORM1_H
 
+#include "flow/gamewindow.h"
 #include "flow/matchflow.h"
 #include "rules/matchstate.h"
-#include "window/gamewindow.h"
 
 #include <QImage>
 #include <QTimer>
@@ -59,6 +59,11 @@ private:
     };
 
     void CreateControls();
+    // Keeps what the screen shows of `box` before the canvas there is drawn over.
+    void KeepShown(const QRect &box);
+    // Sends the screen the pixels of the canvas that differ from what it shows; called before
+    // events are dispatched, so that a step's boxes reach the screen as one picture.
+    void PresentCanvas();
     void Fire(Timer timer);
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
@@ -67,6 +72,10 @@ private:
     MatchState state_;
     MatchFlow flow_;
     QImage canvas_;
+    // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
+    QImage shown_;
+    QRect shownArea_;
+    QRect drawnSinceShown_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
 

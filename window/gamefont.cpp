@@ -32,7 +32,7 @@ QFont GameFont()
     if (!families.isEmpty()) {
         font.setFamilies(families);
     }
-    font.setPointSize(GamePointSize);
+    font.setPixelSize(FormPixelSize(GamePointSize));
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -9,7 +9,14 @@
 // "MS Gothic" to a Latin sans, so the list is walked against the installed families.
 QStringList GameFontFamilies();
 
-// 9 points, regular, in the first of GameFontFamilies() that is installed.
+// The form was laid out at 96 dots per inch. Its point sizes become pixel sizes at that
+// density, so that text keeps to the layout under any font DPI and any scale factor.
+constexpr int FormPixelSize(int points)
+{
+    return (points * 96 + 36) / 72;
+}
+
+// 9 points of the form, regular, in the first of GameFontFamilies() that is installed.
 QFont GameFont();
 
 #endif

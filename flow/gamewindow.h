@@ -1,5 +1,5 @@
-#ifndef MURUTEKA_WINDOW_GAMEWINDOW_H
-#define MURUTEKA_WINDOW_GAMEWINDOW_H
+#ifndef MURUTEKA_FLOW_GAMEWINDOW_H
+#define MURUTEKA_FLOW_GAMEWINDOW_H
 
 #include <cstdint>
 #include <string_view>

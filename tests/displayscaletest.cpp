@@ -1,0 +1,385 @@
+#include "displaywatch.h"
+#include "gamescreen.h"
+#include "xsession.h"
+
+#include <QTest>
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Screen;
+
+namespace {
+
+// Large enough for the window at twice its size.
+const QSize ScreenSize(1600, 1200);
+
+struct TextBox
+{
+    const char *name = "";
+    QRect box;     // client pixels of the form
+    int lines = 1; // lines of text the label shows
+    bool centred = false;
+    bool endsAtRight = false; // the text fills the box to its right edge
+};
+
+// The labels that show text before and during a pause, as the form lays them out. The shouts'
+// boxes are cut to the window.
+const TextBox StartLabels[] = {
+    {"Label7", {16, 16, 57, 17}, 1, false},    {"Label8", {576, 16, 49, 17}, 1, false},
+    {"Label5", {0, 72, 337, 73}, 1, true},     {"Label6", {280, 72, 358, 73}, 1, true},
+    {"Label1", {152, 296, 49, 57}, 4, false},  {"Label2", {440, 296, 81, 57}, 4, false},
+    {"Label10", {280, 320, 81, 17}, 1, false},
+};
+// The slider covers the fast end's label from x = 96 on, where its text ends.
+const TextBox PauseLabels[] = {
+    {"Label11", {72, 376, 24, 17}, 1, false, true},
+    {"Label12", {512, 376, 33, 17}, 1, false},
+};
+
+bool IsInk(QRgb pixel)
+{
+    return qGray(pixel) < 160;
+}
+
+// The device pixels that lie wholly inside a box of form pixels at `scale`.
+QRect DeviceBox(const QRect &box, double scale)
+{
+    const int left = static_cast<int>(std::ceil(box.left() * scale));
+    const int top = static_cast<int>(std::ceil(box.top() * scale));
+    const int right = static_cast<int>(std::floor((box.right() + 1) * scale)) - 1;
+    const int bottom = static_cast<int>(std::floor((box.bottom() + 1) * scale)) - 1;
+    return {QPoint(left, top), QPoint(right, bottom)};
+}
+
+// What is wrong with the text in `image`, a label's box on the screen at `scale`: nothing
+// drawn, lines taller than the form's 9 points, ink at an edge where the label cuts its text,
+// or another number of lines; empty when all is well.
+QString TextFault(const QImage &image, const TextBox &label, double scale)
+{
+    int bands = 0;
+    int bandHeight = 0;
+    int tallest = 0;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        bool rowInk = false;
+        for (int x = 0; x < image.width(); ++x) {
+            if (IsInk(image.pixel(x, y))) {
+                rowInk = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        bands += rowInk && bandHeight == 0 ? 1 : 0;
+        bandHeight = rowInk ? bandHeight + 1 : 0;
+        tallest = std::max(tallest, bandHeight);
+    }
+    // A line of 12 pixels' text, give or take a row of antialiasing.
+    const int tallestAllowed = static_cast<int>(std::ceil(12 * scale)) + 1;
+    const bool cut = (right >= image.width() - 1 && !label.endsAtRight) || bandHeight > 0 ||
+                     (label.centred && left == 0);
+    if (right < 0 || cut || tallest > tallestAllowed || bands != label.lines) {
+        return QStringLiteral("%1: ink in columns %2..%3 of %4, %5 lines, the tallest %6 rows "
+                              "(at most %7), %8 at the bottom")
+            .arg(QLatin1String(label.name))
+            .arg(left)
+            .arg(right)
+            .arg(image.width())
+            .arg(bands)
+            .arg(tallest)
+            .arg(tallestAllowed)
+            .arg(bandHeight > 0 ? QStringLiteral("ink") : QStringLiteral("none"));
+    }
+    return {};
+}
+
+// The bar at `scale`, read in device pixels: blue from the left edge, then red, alike in every
+// row the bar covers wholly, and background in the nearest rows it does not touch. Returns the
+// first red column, or -1 with what is wrong in `fault`.
+int BarSplit(const QImage &window, double scale, QString &fault)
+{
+    const QRect inner = DeviceBox(QRect(0, 40, 638, 21), scale);
+    const QRgb blue = Blue.rgb();
+    const QRgb red = Red.rgb();
+    const auto at = [&window](int x, int y) {
+        return window.pixel(x, y) | 0xFF000000U;
+    };
+    int split = 0;
+    while (split <= inner.right() && at(split, inner.top()) == blue) {
+        ++split;
+    }
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = 0; x <= inner.right(); ++x) {
+            const QRgb wanted = x < split ? blue : red;
+            if (at(x, y) != wanted) {
+                fault = QStringLiteral("row %1 column %2 is %3, not %4")
+                            .arg(y)
+                            .arg(x)
+                            .arg(QColor(at(x, y)).name(), QColor(wanted).name());
+                return -1;
+            }
+        }
+    }
+    const QRgb background = at(5, 5);
+    const int above = static_cast<int>(std::floor(40 * scale)) - 1;
+    const int below = static_cast<int>(std::ceil(61 * scale));
+    for (const int y : {above, below}) {
+        for (int x = 0; x <= inner.right(); ++x) {
+            if (at(x, y) != background) {
+                fault = QStringLiteral("row %1 column %2 is %3 beside the bar")
+                            .arg(y)
+                            .arg(x)
+                            .arg(QColor(at(x, y)).name());
+                return -1;
+            }
+        }
+    }
+    return split;
+}
+
+// Whether a bar split at device column `split` shows the front line at `front`: exactly at a
+// whole scale; at a fractional one the column that the last blue and the first red form pixel
+// share may take either colour.
+bool SplitShows(int split, int front, double scale)
+{
+    const double edge = (front + 1) * scale;
+    return split >= static_cast<int>(std::floor(edge)) &&
+           split <= static_cast<int>(std::ceil(edge));
+}
+
+} // namespace
+
+class DisplayScaleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void textKeepsToTheLayout_data();
+    void textKeepsToTheLayout();
+    void barStaysWholeWhileMoving_data();
+    void barStaysWholeWhileMoving();
+    void presentsOnlyChanges();
+    void backgroundFillsALargerWindow();
+
+private:
+    // Starts the game and waits for its first picture; the window's size in device pixels.
+    QSize Launch(const QProcessEnvironment &env, double scale);
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XSession> x_;
+    std::unique_ptr<GameProcess> game_;
+    unsigned long window_ = 0;
+};
+
+void DisplayScaleTest::initTestCase()
+{
+    server_ = std::make_unique<XServer>(ScreenSize);
+    if (!server_->IsRunning()) {
+        QFAIL("Xvfb did not start");
+    }
+    x_ = std::make_unique<XSession>(server_->Display());
+    QVERIFY(x_->IsOpen());
+}
+
+void DisplayScaleTest::cleanup()
+{
+    const QString reports = game_ ? game_->SanitizerReports() : QString();
+    game_.reset();
+    SetXftDpi(server_->Display(), 0);
+    QVERIFY2(reports.isEmpty(), qPrintable(reports));
+}
+
+QSize DisplayScaleTest::Launch(const QProcessEnvironment &env, double scale)
+{
+    game_ = std::make_unique<GameProcess>();
+    if (!game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display(), env)) {
+        return {};
+    }
+    window_ = x_->FindWindow(QStringLiteral("ムルテカ"), 10000);
+    if (window_ == 0) {
+        return {};
+    }
+    x_->Focus(window_);
+    const QSize size(static_cast<int>(std::lround(638 * scale)),
+                     static_cast<int>(std::lround(444 * scale)));
+    // The first step splits the bar in the middle.
+    x_->WaitFor(
+        window_, QRect(QPoint(), size),
+        [scale](const QImage &shot) {
+            QString fault;
+            return SplitShows(BarSplit(shot, scale, fault), 320, scale);
+        },
+        5000);
+    return size;
+}
+
+void DisplayScaleTest::textKeepsToTheLayout_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("xftDpi"); // 0: none set
+    QTest::addColumn<double>("scale");
+
+    const QString noScaling = QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=0");
+    const QString round = QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY=Round");
+    QTest::newRow("96 dpi") << QStringList{} << 0 << 1.0;
+    QTest::newRow("font dpi 144, no scaling")
+        << QStringList{QStringLiteral("QT_FONT_DPI=144"), noScaling} << 0 << 1.0;
+    QTest::newRow("Xft.dpi 144, no scaling") << QStringList{noScaling} << 144 << 1.0;
+    QTest::newRow("Xft.dpi 120, rounded") << QStringList{round} << 120 << 1.0;
+    QTest::newRow("Xft.dpi 144, rounded") << QStringList{round} << 144 << 2.0;
+    QTest::newRow("Xft.dpi 120") << QStringList{} << 120 << 1.25;
+    QTest::newRow("Xft.dpi 144") << QStringList{} << 144 << 1.5;
+    QTest::newRow("Xft.dpi 192") << QStringList{} << 192 << 2.0;
+    QTest::newRow("scale 1.25") << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.25")} << 0 << 1.25;
+    QTest::newRow("scale 1.5") << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.5")} << 0 << 1.5;
+    QTest::newRow("scale 2") << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << 0 << 2.0;
+}
+
+void DisplayScaleTest::textKeepsToTheLayout()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(int, xftDpi);
+    QFETCH(double, scale);
+
+    SetXftDpi(server_->Display(), xftDpi);
+    QProcessEnvironment env;
+    for (const QString &setting : environment) {
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    }
+    const QSize size = Launch(env, scale);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+
+    const QImage start = x_->Grab(window_, QRect(QPoint(), size));
+    QString bar;
+    const int split = BarSplit(start, scale, bar);
+    QVERIFY2(bar.isEmpty(), qPrintable(bar));
+    QVERIFY2(SplitShows(split, 320, scale), qPrintable(QString::number(split)));
+    for (const TextBox &label : StartLabels) {
+        const QString fault = TextFault(start.copy(DeviceBox(label.box, scale)), label, scale);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    x_->Tap(XK_Escape);
+    const QRect slowEnd = DeviceBox(PauseLabels[1].box, scale);
+    QVERIFY(x_->WaitFor(
+        window_, slowEnd, [](const QImage &area) { return HasInk(area); }, 5000));
+    const QImage paused = x_->Grab(window_, QRect(QPoint(), size));
+    for (const TextBox &label : PauseLabels) {
+        const QString fault = TextFault(paused.copy(DeviceBox(label.box, scale)), label, scale);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+void DisplayScaleTest::barStaysWholeWhileMoving_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("firstPlayer");
+
+    for (const double scale : {1.25, 1.5, 2.0}) {
+        QTest::addRow("scale %.2f, blue wins", scale) << scale << true;
+        QTest::addRow("scale %.2f, red wins", scale) << scale << false;
+    }
+}
+
+void DisplayScaleTest::barStaysWholeWhileMoving()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, firstPlayer);
+
+    // Each step sends the screen only the columns the line crossed; at every picture, at a
+    // fractional scale too, they must meet the rest without a seam.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    const QSize size = Launch(env, scale);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+    x_->SetNumLock(true);
+    x_->Tap(firstPlayer ? XK_1 : XK_KP_1);
+    const int end = firstPlayer ? 637 : 0;
+    const QRect band(0, 0, size.width(), static_cast<int>(std::ceil(62 * scale)) + 1);
+    QString fault;
+    int split = -1;
+    QVERIFY(x_->WaitFor(
+        window_, band,
+        [&](const QImage &shot) {
+            split = BarSplit(shot, scale, fault);
+            return split < 0 || SplitShows(split, end, scale);
+        },
+        5000));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+void DisplayScaleTest::presentsOnlyChanges()
+{
+    const QSize size = Launch({}, 1.0);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+    DamageWatch damage(server_->Display(), window_);
+    QVERIFY(damage.IsWatching());
+    const QRect window(QPoint(), size);
+
+    // No key yet: the steps run, the line holds, the shouts stay; nothing is drawn.
+    const QImage noRematch = x_->Grab(window_, Command2);
+    damage.Take(window);
+    QTest::qWait(300);
+    QCOMPARE(damage.Take(window), 0);
+
+    // The first player alone: 107 steps take the line from the middle past the right end, each
+    // drawn once at most.
+    x_->Tap(XK_2);
+    QVERIFY(x_->WaitFor(
+        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 637; }, 5000));
+    const int barDrawn = damage.Take(Bar);
+    QVERIFY2(barDrawn > 0 && barDrawn <= (641 - 320) / 3, qPrintable(QString::number(barDrawn)));
+
+    // Waiting for the rematch, still.
+    QVERIFY(x_->WaitFor(
+        window_, Command2, [&noRematch](const QImage &area) { return area != noRematch; }, 5000));
+    QTest::qWait(100);
+    damage.Take(window);
+    QTest::qWait(300);
+    QCOMPARE(damage.Take(window), 0);
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+void DisplayScaleTest::backgroundFillsALargerWindow()
+{
+    const QSize size = Launch({}, 1.0);
+    QVERIFY2(size.isValid(), "the game did not show its window");
+    const QRgb background = x_->Grab(window_, QRect(5, 5, 1, 1)).pixel(0, 0);
+    const QSize larger(800, 560);
+    ResizeWindow(server_->Display(), window_, larger);
+    // Right of the form, below it, and the far corner.
+    const QList<QPoint> beyond{{700, 100}, {100, 500}, {638, 0}, {0, 444}, {799, 559}};
+    QPoint wrong;
+    const bool filled = x_->WaitFor(
+        window_, QRect(QPoint(), larger),
+        [&](const QImage &shot) {
+            for (const QPoint &at : beyond) {
+                if (shot.pixel(at) != background) {
+                    wrong = at;
+                    return false;
+                }
+            }
+            return true;
+        },
+        3000);
+    QVERIFY2(
+        filled,
+        qPrintable(QStringLiteral("%1,%2 is not the background").arg(wrong.x()).arg(wrong.y())));
+    // The game goes on in the form's own corner.
+    QVERIFY(SplitOf(x_->Grab(window_, Bar)) >= 0);
+    x_->RequestClose(window_);
+    QVERIFY(game_->EndsCleanly(2000));
+}
+
+QTEST_GUILESS_MAIN(DisplayScaleTest)
+#include "displayscaletest.moc"
