@@ -6,6 +6,7 @@
 #include "presentrate.h"
 #include "programrun.h"
 #include "stats.h"
+#include "waylandpresents.h"
 #include "window/displaysetup.h"
 #include "xsession.h"
 
@@ -38,6 +39,7 @@ constexpr int CloseTimeoutMs = 2000;
 constexpr int InProcessTimeoutMs = 5 * 60 * 1000;
 constexpr double LateMarginMs = 0.5;
 constexpr int FinishSizes = 42;
+constexpr int PresentSampleMs = 1000;
 
 // Where the game and the bare window both paint blue first.
 const QPoint BluePixel(100, 50);
@@ -230,6 +232,31 @@ QJsonObject PresentsJson(const PresentFigures &presents)
             {QStringLiteral("paused"), presents.PausedPerSecond}};
 }
 
+// The game on Qt's Wayland plugin, in a compositor of its own.
+QJsonValue ReportWaylandPresents()
+{
+    const WaylandPresents presents = MeasureWaylandPresents(
+        QStringLiteral(MURUTEKA_BINARY), QStringLiteral(VIRTUAL_KEYBOARD_BINARY), PresentSampleMs);
+    Print(QString());
+    Print(QStringLiteral("Presents per second on Wayland (headless sway, surface commits)"));
+    if (!presents.Failure.isEmpty()) {
+        Print(QStringLiteral("  not measured: ") +
+              presents.Failure.section(QLatin1Char('\n'), 0, 0));
+        return QJsonValue::Null;
+    }
+    Print(QStringLiteral("  bar still                             %1")
+              .arg(presents.StillPerSecond, 7, 'f', 1));
+    Print(QStringLiteral("  bar moving                            %1")
+              .arg(presents.MovingPerSecond, 7, 'f', 1));
+    Print(presents.PausedPerSecond < 0
+              ? QStringLiteral("  paused                                not measured")
+              : QStringLiteral("  paused                                %1")
+                    .arg(presents.PausedPerSecond, 7, 'f', 1));
+    return QJsonObject{{QStringLiteral("still"), presents.StillPerSecond},
+                       {QStringLiteral("moving"), presents.MovingPerSecond},
+                       {QStringLiteral("paused"), presents.PausedPerSecond}};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -387,6 +414,7 @@ int main(int argc, char *argv[])
               .arg(processes.AwaitingShare * 100, 7, 'f', 2));
 
     PrintPresents(presents);
+    const QJsonValue waylandPresents = ReportWaylandPresents();
 
     const bool costMet = allCost.P99 < StepCostTargetUs;
     const bool startMet = startRatio <= StartUpRatioTarget;
@@ -411,7 +439,7 @@ int main(int argc, char *argv[])
               .arg(Verdict(idleMet)));
 
     if (parser.isSet(jsonOption)) {
-        const QJsonObject root{
+        QJsonObject root{
             {QStringLiteral("machine"),
              QJsonObject{{QStringLiteral("cores"), QThread::idealThreadCount()},
                          {QStringLiteral("cpu"), CpuModel()},
@@ -445,6 +473,7 @@ int main(int argc, char *argv[])
                          {QStringLiteral("peak_rss_ratio"), rssMet},
                          {QStringLiteral("idle_cpu"), idleMet}}},
         };
+        root.insert(QStringLiteral("wayland_presents_per_second"), waylandPresents);
         QFile out(parser.value(jsonOption));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(QJsonDocument(root).toJson()) < 0) {

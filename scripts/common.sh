@@ -10,11 +10,13 @@ MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests need besides: a private X server, XTEST to drive the real window and X Damage
-# to see what it draws; the validators of the desktop entry and the AppStream metainfo;
-# clang-tidy; a D-Bus session and the accessibility bus, to read the game as a screen reader
-# does; and what packaging needs.
-MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev desktop-file-utils
-    appstream clang-tidy dbus at-spi2-core "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+# to see what it draws; a headless Wayland compositor with Qt's Wayland plugin, screenshots by
+# grim, and what the tests' virtual keyboard is built with; a D-Bus session and the
+# accessibility bus, to read the game as a screen reader does; the validators of the desktop
+# entry and the AppStream metainfo; clang-tidy; and what packaging needs.
+MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev
+    sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
+    dbus at-spi2-core desktop-file-utils appstream clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {

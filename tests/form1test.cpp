@@ -172,6 +172,7 @@ private slots:
     void backgroundBeyondTheCanvas();
     void escapeReachesTheMatch();
     void closingDuringWaitEndsTheLoop();
+    void closeWaitsForTheLoopToUnwind();
     void rematchBy_data();
     void rematchBy();
     void controlsSpeakToScreenReaders();
@@ -514,6 +515,27 @@ void Form1Test::closingDuringWaitEndsTheLoop()
     QTest::qWait(50);
     QCOMPARE(form.State().FrontLine, line);
     QCOMPARE(form.Canvas(), canvas);
+}
+
+void Form1Test::closeWaitsForTheLoopToUnwind()
+{
+    // A close that comes inside the match loop's wait (on Wayland it can come in the middle of a
+    // paint) must not take the window down there: only once back in the main event loop.
+    Form1 form;
+    form.show();
+    bool shownRightAfterClose = false;
+    Later(20, [&form, &shownRightAfterClose] {
+        form.close();
+        shownRightAfterClose = form.isVisible();
+    });
+    QTRY_VERIFY(!form.isVisible());
+    QVERIFY(shownRightAfterClose);
+    const MatchState closed = form.State();
+    QTest::qWait(30);
+    QCOMPARE(form.State().FrontLine, closed.FrontLine);
+    // Closing again changes nothing.
+    form.close();
+    QVERIFY(!form.isVisible());
 }
 
 void Form1Test::rematchBy_data()

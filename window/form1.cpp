@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -356,10 +357,14 @@ void Form1::Fire(Timer timer)
     } else {
         flow_.RunFinish();
     }
+    routine.running = false;
+    if (closed_) {
+        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
+        return;
+    }
     // A paused match returns without pumping again: its last step still has to be shown.
     PresentCanvas();
-    routine.running = false;
-    if (routine.enabled && !closed_) {
+    if (routine.enabled) {
         routine.timer.start();
     }
 }
@@ -397,11 +402,55 @@ void Form1::keyPressEvent(QKeyEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    closed_ = true;
-    for (RoutineTimer &routine : timers_) {
-        routine.timer.stop();
+    if (ending_) {
+        event->accept();
+        return;
     }
-    event->accept();
+    // The close can arrive in the middle of a paint of this window: on Wayland, the paint reads
+    // the compositor's events while it waits for a free buffer, and a close among them is
+    // handled on the spot. Taking the window down now would pull it from under that paint, so
+    // the close is refused here, the game stops drawing, and the window goes once back in the
+    // main event loop.
+    event->ignore();
+    if (!closed_) {
+        closed_ = true;
+        for (RoutineTimer &routine : timers_) {
+            routine.timer.stop();
+        }
+        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
+    }
+}
+
+bool Form1::event(QEvent *event)
+{
+    // Once closed the window shows no more frames, not even of what was drawn before.
+    if (closed_ && event->type() == QEvent::UpdateRequest) {
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void Form1::EndWhenIdle()
+{
+    // A routine that was waiting when the close came still has to unwind; Fire calls again
+    // once it has returned.
+    if (ending_) {
+        return;
+    }
+    for (const RoutineTimer &routine : timers_) {
+        if (routine.running) {
+            return;
+        }
+    }
+    ending_ = true;
+    close();
+    // Qt's Wayland plugin can hang in its own teardown: when the compositor's answer to the
+    // window going away arrives as the event loop winds down, one of its reading threads waits
+    // for a read that nobody will do any more. Nothing of the game is left to run or to show,
+    // so on Wayland the program ends here, and the compositor frees what the window held.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::_Exit(EXIT_SUCCESS);
+    }
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

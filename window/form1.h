@@ -46,6 +46,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -65,6 +66,8 @@ private:
     // events are dispatched, so that a step's boxes reach the screen as one picture.
     void PresentCanvas();
     void Fire(Timer timer);
+    // Takes the window down after a close, once no routine of the game is left on the stack.
+    void EndWhenIdle();
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
     FormLabel *LabelFor(Control label) const;
@@ -78,6 +81,7 @@ private:
     QRect drawnSinceShown_;
     std::array<RoutineTimer, 2> timers_;
     bool closed_ = false;
+    bool ending_ = false;
 
     FormLabel *label3_ = nullptr;
     FormLabel *label4_ = nullptr;

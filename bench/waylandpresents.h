@@ -1,0 +1,22 @@
+#ifndef MURUTEKA_BENCH_WAYLANDPRESENTS_H
+#define MURUTEKA_BENCH_WAYLANDPRESENTS_H
+
+#include <QString>
+
+// How often the built game hands the compositor a new frame on Qt's Wayland plugin, under a
+// headless sway of its own: the game's log of its own Wayland requests (WAYLAND_DEBUG) counts
+// the surface commits, with the bar standing still, running from the middle to an end, and
+// paused.
+struct WaylandPresents
+{
+    // Empty when measured; otherwise why not.
+    QString Failure;
+    double StillPerSecond = -1;
+    double MovingPerSecond = -1;
+    // -1 when the game could not be brought back to play and paused.
+    double PausedPerSecond = -1;
+};
+
+WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard, int sampleMs);
+
+#endif

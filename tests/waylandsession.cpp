@@ -1,0 +1,404 @@
+#include "waylandsession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int StartLimitMs = 10000;
+constexpr int CommandLimitMs = 10000;
+constexpr int AnswerLimitMs = 5000;
+
+// One output of 1024 x 768 logical pixels, no borders or title bars from the compositor, and no
+// X server beside it: the game must come up on Qt's Wayland plugin.
+QByteArray SwayConfig(int scale)
+{
+    return QStringLiteral("xwayland disable\n"
+                          "output HEADLESS-1 resolution %1x%2 position 0 0 scale %3\n"
+                          "default_border none\n"
+                          "default_floating_border none\n"
+                          "focus_follows_mouse no\n")
+        .arg(1024 * scale)
+        .arg(768 * scale)
+        .arg(scale)
+        .toLatin1();
+}
+
+// The node of the window that the process owns in sway's tree, or an empty object.
+QJsonObject FindNode(const QJsonObject &node, qint64 pid)
+{
+    if (node.value(QLatin1String("pid")).toInteger() == pid) {
+        return node;
+    }
+    for (const char *children : {"nodes", "floating_nodes"}) {
+        const QJsonArray nodes = node.value(QLatin1String(children)).toArray();
+        for (const auto &child : nodes) {
+            QJsonObject found = FindNode(child.toObject(), pid);
+            if (!found.isEmpty()) {
+                return found;
+            }
+        }
+    }
+    return {};
+}
+
+QRect RectOf(const QJsonObject &rect)
+{
+    return {rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+            rect.value(QLatin1String("width")).toInt(),
+            rect.value(QLatin1String("height")).toInt()};
+}
+
+} // namespace
+
+WaylandSession::WaylandSession(int scale)
+    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-wl-XXXXXX")), scale_(scale)
+{
+    if (!Start(scale)) {
+        if (compositor_ && compositor_->state() != QProcess::NotRunning) {
+            compositor_->kill();
+            compositor_->waitForFinished();
+        }
+        QFile log(runtime_.filePath(QStringLiteral("sway.log")));
+        if (log.open(QIODevice::ReadOnly)) {
+            failure_ += QStringLiteral("\nsway said:\n") + QString::fromLocal8Bit(log.readAll());
+        }
+        display_.clear();
+    }
+}
+
+WaylandSession::~WaylandSession()
+{
+    if (compositor_ && compositor_->state() != QProcess::NotRunning) {
+        compositor_->terminate();
+        if (!compositor_->waitForFinished(3000)) {
+            compositor_->kill();
+            compositor_->waitForFinished();
+        }
+    }
+}
+
+bool WaylandSession::Start(int scale)
+{
+    if (!runtime_.isValid()) {
+        failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
+        return false;
+    }
+    if (geteuid() == 0) {
+        const passwd *nobody = getpwnam("nobody");
+        if (nobody == nullptr) {
+            failure_ = QStringLiteral("running as root, and there is no user nobody to run sway");
+            return false;
+        }
+        dropPrivileges_ = true;
+        uid_ = nobody->pw_uid;
+        gid_ = nobody->pw_gid;
+    } else {
+        uid_ = getuid();
+        gid_ = getgid();
+    }
+    const QByteArray folder = QFile::encodeName(runtime_.path());
+    if (chmod(folder.constData(), S_IRWXU) != 0 ||
+        (dropPrivileges_ && chown(folder.constData(), uid_, gid_) != 0)) {
+        failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
+        return false;
+    }
+    QFile config(runtime_.filePath(QStringLiteral("sway.config")));
+    if (!config.open(QIODevice::WriteOnly) || config.write(SwayConfig(scale)) < 0) {
+        failure_ = QStringLiteral("cannot write sway's configuration");
+        return false;
+    }
+    config.close();
+
+    compositor_ = std::make_unique<QProcess>();
+    compositor_->setStandardOutputFile(runtime_.filePath(QStringLiteral("sway.log")));
+    compositor_->setProcessChannelMode(QProcess::MergedChannels);
+    Prepare(*compositor_, QStringLiteral("sway"), {QStringLiteral("-c"), config.fileName()},
+            {QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1"),
+             QStringLiteral("WLR_RENDERER=pixman")});
+    compositor_->start();
+    if (!compositor_->waitForStarted()) {
+        failure_ = QStringLiteral("sway did not start: ") + compositor_->errorString();
+        return false;
+    }
+
+    // sway is ready once its Wayland socket is there and it answers on its IPC socket.
+    QElapsedTimer clock;
+    clock.start();
+    const QDir dir(runtime_.path());
+    while (clock.elapsed() < StartLimitMs) {
+        if (compositor_->state() == QProcess::NotRunning) {
+            failure_ = QStringLiteral("sway ended at once, status %1").arg(compositor_->exitCode());
+            return false;
+        }
+        const QStringList sockets = dir.entryList({QStringLiteral("wayland-*")}, QDir::System);
+        const QStringList ipc = dir.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        for (const QString &socket : sockets) {
+            if (!socket.endsWith(QLatin1String(".lock")) && !ipc.isEmpty()) {
+                display_ = socket;
+                swaySocket_ = dir.filePath(ipc.constFirst());
+            }
+        }
+        if (!display_.isEmpty() &&
+            !Run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")})
+                 .isEmpty()) {
+            return true;
+        }
+        display_.clear();
+        QThread::msleep(20);
+    }
+    failure_ = QStringLiteral("sway did not answer within %1 ms").arg(StartLimitMs);
+    return false;
+}
+
+QProcessEnvironment WaylandSession::Environment() const
+{
+    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"),
+               outer.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")));
+    env.insert(QStringLiteral("HOME"), runtime_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    if (!display_.isEmpty()) {
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
+        env.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
+    }
+    // A sanitized build reports the same way here as under X.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (outer.contains(QLatin1String(name))) {
+            env.insert(QLatin1String(name), outer.value(QLatin1String(name)));
+        }
+    }
+    return env;
+}
+
+void WaylandSession::Prepare(QProcess &process, const QString &program,
+                             const QStringList &arguments, const QStringList &environment) const
+{
+    QProcessEnvironment env = Environment();
+    for (const QString &setting : environment) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        env.insert(setting.left(equals), setting.mid(equals + 1));
+    }
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(runtime_.path());
+    if (dropPrivileges_) {
+        process.setProgram(QStringLiteral("setpriv"));
+        process.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid_),
+                                         QStringLiteral("--regid=%1").arg(gid_),
+                                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                         program} +
+                             arguments);
+    } else {
+        process.setProgram(program);
+        process.setArguments(arguments);
+    }
+}
+
+QByteArray WaylandSession::Run(const QString &program, const QStringList &arguments) const
+{
+    QProcess process;
+    Prepare(process, program, arguments);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(CommandLimitMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+QRect WaylandSession::WindowOf(qint64 pid) const
+{
+    const QJsonDocument tree = QJsonDocument::fromJson(
+        Run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")}));
+    const QJsonObject node = FindNode(tree.object(), pid);
+    if (node.isEmpty() || !node.value(QLatin1String("visible")).toBool()) {
+        return {};
+    }
+    // The container's place on the screen, and the client's surface inside it.
+    const QRect container = RectOf(node.value(QLatin1String("rect")).toObject());
+    const QRect client = RectOf(node.value(QLatin1String("window_rect")).toObject());
+    return client.translated(container.topLeft());
+}
+
+bool WaylandSession::RequestClose(qint64 pid) const
+{
+    const QByteArray answer =
+        Run(QStringLiteral("swaymsg"), {QStringLiteral("[pid=%1] kill").arg(pid)});
+    return answer.contains("\"success\": true");
+}
+
+QImage WaylandSession::Grab(const QRect &area) const
+{
+    const QString geometry = QStringLiteral("%1,%2 %3x%4")
+                                 .arg(area.x())
+                                 .arg(area.y())
+                                 .arg(area.width())
+                                 .arg(area.height());
+    const QByteArray shot =
+        Run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"),
+                                     QStringLiteral("-g"), geometry, QStringLiteral("-")});
+    QImage image = QImage::fromData(shot, "PPM").convertToFormat(QImage::Format_RGB32);
+    if (image.size() != area.size() * scale_) {
+        image = QImage(area.size() * scale_, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+    }
+    return image;
+}
+
+VirtualKeyboard::~VirtualKeyboard()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(2000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+}
+
+bool VirtualKeyboard::Start(const WaylandSession &session, const QString &binary)
+{
+    session.Prepare(process_, binary, {});
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start();
+    if (!process_.waitForStarted()) {
+        failure_ = QStringLiteral("the keyboard did not start: ") + process_.errorString();
+        return false;
+    }
+    return Expect("ready");
+}
+
+bool VirtualKeyboard::Send(const QString &command)
+{
+    process_.write(command.toLatin1() + '\n');
+    return Expect("ok");
+}
+
+bool VirtualKeyboard::Expect(const QByteArray &answer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < AnswerLimitMs) {
+        if (process_.canReadLine()) {
+            if (process_.readLine().trimmed() == answer) {
+                return true;
+            }
+            continue;
+        }
+        if (process_.state() == QProcess::NotRunning) {
+            break;
+        }
+        process_.waitForReadyRead(100);
+    }
+    failure_ = QStringLiteral("the keyboard did not say %1: %2")
+                   .arg(QString::fromLatin1(answer),
+                        QString::fromLocal8Bit(process_.readAllStandardError()));
+    return false;
+}
+
+WaylandGame::~WaylandGame()
+{
+    if (IsRunning()) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool WaylandGame::Start(const WaylandSession &session, const QString &binary,
+                        const QStringList &environment)
+{
+    session.Prepare(process_, binary, {},
+                    QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")} + environment);
+    // A file rather than a pipe, so that a game that writes much never waits for the test.
+    if (!errors_.open()) {
+        return false;
+    }
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(errors_.fileName());
+    process_.start();
+    if (!process_.waitForStarted()) {
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < StartLimitMs && IsRunning()) {
+        window_ = session.WindowOf(Pid());
+        if (!window_.isEmpty()) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+bool WaylandGame::EndsCleanly(int timeoutMs)
+{
+    if (IsRunning() && !process_.waitForFinished(timeoutMs)) {
+        return false;
+    }
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+QString WaylandGame::Ending() const
+{
+    if (IsRunning()) {
+        return QStringLiteral("still running");
+    }
+    if (process_.exitStatus() == QProcess::CrashExit) {
+        return QStringLiteral("crashed");
+    }
+    // The shell's way of telling a signal: a status of 128 and more.
+    return QStringLiteral("status %1").arg(process_.exitCode());
+}
+
+QString WaylandGame::Errors()
+{
+    QFile file(errors_.fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString WaylandGame::SanitizerReports()
+{
+    QStringList reports;
+    for (const QString &line : Errors().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("Sanitizer")) ||
+            line.contains(QLatin1String("runtime error:"))) {
+            reports.append(line);
+        }
+    }
+    return reports.join(QLatin1Char('\n'));
+}
+
+bool WaitForScreen(const WaylandSession &session, const QRect &area,
+                   const std::function<bool(const QImage &)> &ready, int timeoutMs, QImage *last)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QImage shot = session.Grab(area);
+        if (last != nullptr) {
+            *last = shot;
+        }
+        if (ready(shot)) {
+            return true;
+        }
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+}

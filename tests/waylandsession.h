@@ -1,0 +1,144 @@
+#ifndef MURUTEKA_TESTS_WAYLANDSESSION_H
+#define MURUTEKA_TESTS_WAYLANDSESSION_H
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+
+// A headless Wayland compositor (sway) for one test program, with a runtime folder of its own.
+// sway refuses to run as root, so under root the compositor and every program in the session
+// run as the unprivileged user "nobody".
+class WaylandSession
+{
+public:
+    // `scale` is the output's scale factor: 1 for a plain monitor, 2 for a HiDPI one of the same
+    // size in logical pixels.
+    explicit WaylandSession(int scale = 1);
+    ~WaylandSession();
+    WaylandSession(const WaylandSession &) = delete;
+    WaylandSession &operator=(const WaylandSession &) = delete;
+    WaylandSession(WaylandSession &&) = delete;
+    WaylandSession &operator=(WaylandSession &&) = delete;
+
+    bool IsRunning() const { return !display_.isEmpty(); }
+    // Why the compositor did not start, with what it said.
+    QString Failure() const { return failure_; }
+
+    // Sets the process up to run `program` in the session, as the session's user.
+    void Prepare(QProcess &process, const QString &program, const QStringList &arguments,
+                 const QStringList &environment = {}) const;
+    // Runs a program of the session to its end and returns its output; empty on failure.
+    QByteArray Run(const QString &program, const QStringList &arguments) const;
+
+    // The client area of the process's window on the screen; empty while it has none.
+    QRect WindowOf(qint64 pid) const;
+    // The compositor's close, as its kill command sends it to the window's client.
+    bool RequestClose(qint64 pid) const;
+    // A part of the screen as the compositor shows it: `area` in logical pixels, the picture in
+    // the output's own pixels.
+    QImage Grab(const QRect &area) const;
+
+private:
+    bool Start(int scale);
+    QProcessEnvironment Environment() const;
+
+    QTemporaryDir runtime_;
+    std::unique_ptr<QProcess> compositor_;
+    QString display_;
+    QString swaySocket_;
+    QString failure_;
+    int scale_ = 1;
+    bool dropPrivileges_ = false;
+    unsigned int uid_ = 0;
+    unsigned int gid_ = 0;
+};
+
+// The standard PC keyboard on the session's seat, by Linux evdev key codes.
+class VirtualKeyboard
+{
+public:
+    static constexpr unsigned int Escape = 1;
+    static constexpr unsigned int Main1 = 2;
+    static constexpr unsigned int Main2 = 3;
+    static constexpr unsigned int Main3 = 4;
+    static constexpr unsigned int Enter = 28;
+    static constexpr unsigned int LeftCtrl = 29;
+    static constexpr unsigned int LeftShift = 42;
+    static constexpr unsigned int Space = 57;
+    static constexpr unsigned int Pad1 = 79;
+    static constexpr unsigned int Pad2 = 80;
+    static constexpr unsigned int Pad3 = 81;
+    static constexpr unsigned int Right = 106;
+
+    VirtualKeyboard() = default;
+    ~VirtualKeyboard();
+    VirtualKeyboard(const VirtualKeyboard &) = delete;
+    VirtualKeyboard &operator=(const VirtualKeyboard &) = delete;
+    VirtualKeyboard(VirtualKeyboard &&) = delete;
+    VirtualKeyboard &operator=(VirtualKeyboard &&) = delete;
+
+    // Puts the keyboard on the session's seat; false, with the reason in Failure(), if not.
+    bool Start(const WaylandSession &session, const QString &binary);
+    QString Failure() const { return failure_; }
+
+    // Each returns once the compositor has the key.
+    bool Press(unsigned int key) { return Send(QStringLiteral("down %1").arg(key)); }
+    bool Release(unsigned int key) { return Send(QStringLiteral("up %1").arg(key)); }
+    bool Tap(unsigned int key) { return Press(key) && Release(key); }
+    bool SetNumLock(bool on) { return Send(QStringLiteral("numlock %1").arg(on ? 1 : 0)); }
+
+private:
+    bool Send(const QString &command);
+    bool Expect(const QByteArray &answer);
+
+    QProcess process_;
+    QString failure_;
+};
+
+// The built game in the session, on Qt's Wayland plugin, with its error output kept.
+class WaylandGame
+{
+public:
+    WaylandGame() = default;
+    ~WaylandGame();
+    WaylandGame(const WaylandGame &) = delete;
+    WaylandGame &operator=(const WaylandGame &) = delete;
+    WaylandGame(WaylandGame &&) = delete;
+    WaylandGame &operator=(WaylandGame &&) = delete;
+
+    // Starts the game and waits for its window; `environment` adds NAME=value settings.
+    bool Start(const WaylandSession &session, const QString &binary,
+               const QStringList &environment = {});
+    qint64 Pid() const { return process_.processId(); }
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Where the window's client area lies on the screen, as found by Start.
+    QRect Window() const { return window_; }
+    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
+    bool EndsCleanly(int timeoutMs);
+    // How it ended, for a failure message.
+    QString Ending() const;
+    // Everything the game wrote to its error output so far.
+    QString Errors();
+    // The sanitizers' reports in the error output, empty when there are none.
+    QString SanitizerReports();
+
+private:
+    QProcess process_;
+    QRect window_;
+    QTemporaryFile errors_;
+};
+
+// Polls `ready` on fresh grabs of `area` until it holds or `timeoutMs` pass; `last` gets the
+// last grab, for a failure message.
+bool WaitForScreen(const WaylandSession &session, const QRect &area,
+                   const std::function<bool(const QImage &)> &ready, int timeoutMs,
+                   QImage *last = nullptr);
+
+#endif
