@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <pwd.h>
@@ -179,7 +181,30 @@ QProcessEnvironment WaylandSession::Environment() const
             env.insert(QLatin1String(name), outer.value(QLatin1String(name)));
         }
     }
+    // The leak suppressions are read by the game, as the session's user.
+    static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
+    QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
+    const QRegularExpressionMatch match = suppressions.match(leaks);
+    if (match.hasMatch()) {
+        leaks.replace(match.capturedStart(1), match.capturedLength(1),
+                      Reachable(match.captured(1)));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), leaks);
+    }
     return env;
+}
+
+QString WaylandSession::Reachable(const QString &file) const
+{
+    const QFileInfo info(file);
+    if (!dropPrivileges_ || !info.isAbsolute() || file.startsWith(QLatin1String("/usr/")) ||
+        !runtime_.isValid()) {
+        return file;
+    }
+    const QString copy = runtime_.filePath(QStringLiteral("from-build-") + info.fileName());
+    if (!QFile::exists(copy)) {
+        QFile::copy(file, copy);
+    }
+    return copy;
 }
 
 void WaylandSession::Prepare(QProcess &process, const QString &program,
@@ -197,7 +222,7 @@ void WaylandSession::Prepare(QProcess &process, const QString &program,
         process.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid_),
                                          QStringLiteral("--regid=%1").arg(gid_),
                                          QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                         program} +
+                                         Reachable(program)} +
                              arguments);
     } else {
         process.setProgram(program);

@@ -48,6 +48,10 @@ public:
 private:
     bool Start(int scale);
     QProcessEnvironment Environment() const;
+    // A path of `file` that the session's user can read: the file itself, or, when the session
+    // runs as another user, a copy in the runtime folder, since the build tree may lie where
+    // that user cannot look.
+    QString Reachable(const QString &file) const;
 
     QTemporaryDir runtime_;
     std::unique_ptr<QProcess> compositor_;
