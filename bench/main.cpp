@@ -1,18 +1,22 @@
 // Measures how closely the game keeps the pace its rules set and what it costs the machine:
 // the real window under a private Xvfb, driven in this process for the pace and the cost of a
-// step, and the built game beside a bare Qt window, as separate processes, for start-up,
-// memory and idle processor use. Prints a table; --json FILE writes the same figures.
+// step, and the built game beside a bare Qt window and the text floor (the bare window drawing
+// one line in the game's font), as separate processes, for start-up, memory and idle processor
+// use. Prints a table; --json FILE writes the same figures; --fonts DIR adds a folder of fonts.
 #include "pacedform.h"
 #include "presentrate.h"
 #include "programrun.h"
 #include "stats.h"
 #include "waylandpresents.h"
 #include "window/displaysetup.h"
+#include "window/gamefont.h"
 #include "xsession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,18 +25,24 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
 
 constexpr int DefaultSteps = 2000;
-constexpr int DefaultRuns = 5;
+constexpr int DefaultRuns = 11;
 constexpr int FrameTimeoutMs = 10000;
 constexpr int SettleMs = 300;
+// Peak memory is read this long after the start, once the first frame's aftermath is done.
+constexpr int MemorySampleMs = 1000;
 constexpr int IdleSampleMs = 2000;
 constexpr int PlayingSampleMs = 500;
 constexpr int CloseTimeoutMs = 2000;
@@ -52,8 +62,8 @@ constexpr double PaceTolerance = 0.02;
 constexpr double LateShareTarget = 0.001;
 constexpr double StepCostTargetUs = 300;
 constexpr double FinishTolerance = 0.02;
-constexpr double StartUpRatioTarget = 1.3;
-constexpr double MemoryRatioTarget = 1.2;
+constexpr double StartUpRatioTarget = 1.10;
+constexpr double MemoryRatioTarget = 1.03;
 constexpr double IdleShareTarget = 0.01;
 
 double StepIdealMs(int speed)
@@ -85,7 +95,7 @@ struct ProcessFigures
     double AwaitingShare = -1;
 };
 
-// One start of a program to its first blue pixel, and its peak memory a moment later.
+// One start of a program to its first blue pixel, and its peak memory a second after the start.
 bool MeasureStart(const QString &program, const QStringList &arguments, const QString &display,
                   std::vector<double> &startMs, std::vector<double> &rssKiB)
 {
@@ -94,7 +104,7 @@ bool MeasureStart(const QString &program, const QStringList &arguments, const QS
     if (ms < 0) {
         return false;
     }
-    Sleep(SettleMs);
+    Sleep(std::max(SettleMs, MemorySampleMs - static_cast<int>(ms)));
     startMs.push_back(ms);
     rssKiB.push_back(run.PeakRssKiB());
     return run.Close(CloseTimeoutMs);
@@ -154,11 +164,11 @@ bool MeasureIdle(const QString &display, ProcessFigures &figures)
     return run.Close(CloseTimeoutMs);
 }
 
-bool MeasureProcesses(const QString &display, int runs, ProcessFigures &figures)
+bool MeasureProcesses(const QString &display, int runs, const QStringList &text,
+                      ProcessFigures &figures)
 {
     const QString game = QStringLiteral(MURUTEKA_BINARY);
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
-    const QStringList text{QStringLiteral("--text")};
     // A first start of each fills the caches; it is not counted.
     ProcessFigures warmUp;
     if (!MeasureStart(bare, {}, display, warmUp.BareStartMs, warmUp.BareRssKiB) ||
@@ -187,6 +197,101 @@ QString CpuModel()
         }
     }
     return QStringLiteral("unknown");
+}
+
+// The fonts the programs see, as fontconfig lists them, and the game's font among them.
+struct FontSet
+{
+    int Families = 0;
+    int Faces = 0;
+    QString Config;
+    QString GameFamily;
+    QString GameSize;
+};
+
+FontSet InstalledFonts(const QString &added)
+{
+    FontSet fonts;
+    FcPattern *pattern = FcPatternCreate();
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    if (FcFontSet *list = FcFontList(nullptr, pattern, objects)) {
+        // Counted as `fc-list : family` lists them: each distinct set of family names, so that
+        // a family's weights that carry names of their own count apart.
+        std::set<std::string> families;
+        for (int i = 0; i < list->nfont; ++i) {
+            std::string names;
+            FcChar8 *family = nullptr;
+            for (int n = 0;
+                 FcPatternGetString(list->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+                names += reinterpret_cast<const char *>(family);
+                names += ',';
+            }
+            families.insert(names);
+        }
+        fonts.Families = static_cast<int>(families.size());
+        fonts.Faces = list->nfont;
+        FcFontSetDestroy(list);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!added.isEmpty()) {
+        fonts.Config = QStringLiteral("the system's and %1").arg(added);
+    } else if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
+        fonts.Config = qEnvironmentVariable("FONTCONFIG_FILE");
+    } else {
+        fonts.Config = QStringLiteral("the system's");
+    }
+    // The text floor draws in the font the game ends up with, at the game's size.
+    const QFont game = GameFont();
+    fonts.GameFamily = QFontInfo(game).family();
+    fonts.GameSize = game.pixelSize() > 0 ? QStringLiteral("%1px").arg(game.pixelSize())
+                                          : QStringLiteral("%1pt").arg(game.pointSizeF());
+    return fonts;
+}
+
+// --fonts DIR: the system's fonts and the fonts anywhere under DIR, through a fontconfig file
+// of our own that every measured program inherits, with a cache of its own. DIR may be where
+// Debian's font packages were unpacked (dpkg -x), whose fontconfig settings then apply too.
+// Read before anything here asks fontconfig.
+bool AddFonts(int argc, char *argv[], const QTemporaryDir &scratch, QString &dir)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fonts") == 0 && i + 1 < argc) {
+            dir = QFile::decodeName(argv[i + 1]);
+        } else if (std::strncmp(argv[i], "--fonts=", 8) == 0) {
+            dir = QFile::decodeName(argv[i] + 8);
+        }
+    }
+    if (dir.isEmpty()) {
+        return true;
+    }
+    if (!scratch.isValid()) {
+        return false;
+    }
+    dir = QDir(dir).absolutePath();
+    // On top of whatever configuration the programs would otherwise read.
+    const QString base = qEnvironmentVariableIsSet("FONTCONFIG_FILE")
+                             ? qEnvironmentVariable("FONTCONFIG_FILE")
+                             : QStringLiteral("/etc/fonts/fonts.conf");
+    const QString config = scratch.filePath(QStringLiteral("fonts.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                              "<fontconfig>\n"
+                              "  <cachedir>%1</cachedir>\n"
+                              "  <include ignore_missing=\"no\">%2</include>\n"
+                              "  <dir>%3</dir>\n"
+                              "  <include ignore_missing=\"yes\">%3/etc/fonts/conf.d</include>\n"
+                              "</fontconfig>\n")
+                   .arg(scratch.filePath(QStringLiteral("cache")).toHtmlEscaped(),
+                        base.toHtmlEscaped(), dir.toHtmlEscaped())
+                   .toUtf8());
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
+    return true;
 }
 
 QString Verdict(bool met)
@@ -261,6 +366,12 @@ QJsonValue ReportWaylandPresents()
 
 int main(int argc, char *argv[])
 {
+    const QTemporaryDir fontScratch;
+    QString addedFonts;
+    if (!AddFonts(argc, argv, fontScratch, addedFonts)) {
+        std::fputs("murutekabench: cannot write the fontconfig file for --fonts\n", stderr);
+        return 2;
+    }
     XServer server;
     if (!server.IsRunning()) {
         std::fputs("murutekabench: Xvfb did not start\n", stderr);
@@ -288,13 +399,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Starts of each program timed."),
                                         QStringLiteral("n"), QString::number(DefaultRuns));
-    parser.addOptions({jsonOption, stepsOption, runsOption});
+    const QCommandLineOption fontsOption(
+        QStringLiteral("fonts"),
+        QStringLiteral("Add the fonts under <dir> to the system's for every program measured."),
+        QStringLiteral("dir"));
+    parser.addOptions({jsonOption, stepsOption, runsOption, fontsOption});
     parser.process(app);
     const int steps = std::max(100, parser.value(stepsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
+    const FontSet fonts = InstalledFonts(addedFonts);
+    const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     ProcessFigures processes;
-    if (!MeasureProcesses(server.Display(), runs, processes)) {
+    if (!MeasureProcesses(server.Display(), runs, text, processes)) {
         std::fputs("murutekabench: a program did not start, draw or close as expected\n", stderr);
         return 2;
     }
@@ -384,14 +501,23 @@ int main(int argc, char *argv[])
     const double bareStart = MedianOf(processes.BareStartMs);
     const double gameRss = MedianOf(processes.GameRssKiB);
     const double bareRss = MedianOf(processes.BareRssKiB);
-    const double startRatio = gameStart / bareStart;
-    const double rssRatio = std::max(gameRss, processes.GameRssAfterMatchKiB) / bareRss;
-    Print(QString());
     const double textStart = MedianOf(processes.TextStartMs);
     const double textRss = MedianOf(processes.TextRssKiB);
+    // Any window that shows Japanese pays for the font database and the font: the game is held
+    // to the bare window that draws one line in its font.
+    const double startRatio = gameStart / textStart;
+    const double rssRatio = gameRss / textRss;
+    Print(QString());
+    Print(QStringLiteral("Fonts: %1 families in %2 faces as fontconfig lists them (%3 fonts); "
+                         "the game's font: %4 %5")
+              .arg(fonts.Families)
+              .arg(fonts.Faces)
+              .arg(fonts.Config, fonts.GameFamily, fonts.GameSize));
     Print(QStringLiteral(
-              "Programs (median of %1 starts each)   game     bare  ratio  bare+text  ratio")
+              "Programs (median of %1 interleaved starts each; memory 1 s after the start)")
               .arg(runs));
+    Print(QStringLiteral(
+        "                                      game     bare  ratio text floor  ratio"));
     const auto row = [](const QString &what, double game, double bare, double text) {
         Print(QStringLiteral("%1 %2 %3 %4 %5 %6")
                   .arg(what, -34)
@@ -431,9 +557,9 @@ int main(int argc, char *argv[])
               .arg(Verdict(costMet)));
     Print(QStringLiteral("  finish within 2% of ideal at every level               %1")
               .arg(Verdict(finishMet)));
-    Print(QStringLiteral("  start-up at most 1.3 x the bare window's               %1")
+    Print(QStringLiteral("  start-up at most 1.10 x the text floor's               %1")
               .arg(Verdict(startMet)));
-    Print(QStringLiteral("  peak memory at most 1.2 x the bare window's            %1")
+    Print(QStringLiteral("  peak memory at most 1.03 x the text floor's            %1")
               .arg(Verdict(rssMet)));
     Print(QStringLiteral("  under 1% of a core paused and awaiting the rematch     %1")
               .arg(Verdict(idleMet)));
@@ -444,6 +570,11 @@ int main(int argc, char *argv[])
              QJsonObject{{QStringLiteral("cores"), QThread::idealThreadCount()},
                          {QStringLiteral("cpu"), CpuModel()},
                          {QStringLiteral("qt"), QString::fromLatin1(qVersion())}}},
+            {QStringLiteral("fonts"), QJsonObject{{QStringLiteral("families"), fonts.Families},
+                                                  {QStringLiteral("faces"), fonts.Faces},
+                                                  {QStringLiteral("configuration"), fonts.Config},
+                                                  {QStringLiteral("game_family"), fonts.GameFamily},
+                                                  {QStringLiteral("game_size"), fonts.GameSize}}},
             {QStringLiteral("steps_per_level"), steps},
             {QStringLiteral("levels"), levelsJson},
             {QStringLiteral("step_cost_us"), ToJson(allCost)},
@@ -451,14 +582,14 @@ int main(int argc, char *argv[])
              QJsonObject{{QStringLiteral("runs"), runs},
                          {QStringLiteral("game"), gameStart},
                          {QStringLiteral("bare"), bareStart},
-                         {QStringLiteral("bare_with_text"), textStart},
-                         {QStringLiteral("ratio"), startRatio}}},
+                         {QStringLiteral("text_floor"), textStart},
+                         {QStringLiteral("ratio_to_text_floor"), startRatio}}},
             {QStringLiteral("peak_rss_kib"),
              QJsonObject{{QStringLiteral("game"), gameRss},
                          {QStringLiteral("game_whole_match"), processes.GameRssAfterMatchKiB},
                          {QStringLiteral("bare"), bareRss},
-                         {QStringLiteral("bare_with_text"), textRss},
-                         {QStringLiteral("ratio"), rssRatio}}},
+                         {QStringLiteral("text_floor"), textRss},
+                         {QStringLiteral("ratio_to_text_floor"), rssRatio}}},
             {QStringLiteral("cpu_share"),
              QJsonObject{{QStringLiteral("playing"), processes.PlayingShare},
                          {QStringLiteral("paused"), processes.PausedShare},

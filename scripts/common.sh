@@ -5,7 +5,8 @@ MURUTEKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export MURUTEKA_ROOT
 
 # What building and playing need.
-MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-ipafont-gothic)
+MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libfontconfig-dev libxcb1-dev
+    zlib1g-dev fonts-ipafont-gothic)
 # What building the Debian package needs besides: CPack finds the libraries the binary uses
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)

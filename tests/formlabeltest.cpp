@@ -33,6 +33,8 @@ class FormLabelTest : public QObject
 
 private slots:
     void gameFontIsJapaneseGothic();
+    void firstInstalledFamilyIsListedNotSubstituted_data();
+    void firstInstalledFamilyIsListedNotSubstituted();
     void wrapsAtSpacesOnly_data();
     void wrapsAtSpacesOnly();
     void keyLegendsShowFourLines_data();
@@ -50,10 +52,36 @@ void FormLabelTest::gameFontIsJapaneseGothic()
     QCOMPARE(font.weight(), QFont::Normal);
     const QString family = QFontInfo(font).family();
     QVERIFY2(GameFontFamilies().contains(family, Qt::CaseInsensitive), qPrintable(family));
+    // The first installed one, and that one alone: no list of fallbacks to search.
+    QCOMPARE(font.families(), QStringList{FirstInstalledFamily(GameFontFamilies())});
     // Same metrics as the gothic the layout was drawn with: half-width Latin, full-width kana.
     const QFontMetrics metrics(font);
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("グ")),
              2 * metrics.horizontalAdvance(QStringLiteral("1")));
+}
+
+// The suite's machines have the IPA gothic (fonts-ipafont-gothic) and no font named after a
+// Windows one; fontconfig still matches any name to some font, which must not count.
+void FormLabelTest::firstInstalledFamilyIsListedNotSubstituted_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("missing first") << QStringList{"No Such Gothic", "IPAGothic"} << "IPAGothic";
+    QTest::newRow("substituted first")
+        << QStringList{"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAexGothic"} << "IPAGothic";
+    QTest::newRow("name in Japanese") << QStringList{"IPAゴシック", "IPAGothic"} << "IPAゴシック";
+    QTest::newRow("case and spaces ignored") << QStringList{"ipa gothic"} << "ipa gothic";
+    QTest::newRow("generic name") << QStringList{"sans-serif", "monospace"} << QString();
+    QTest::newRow("none installed") << QStringList{"No Such Gothic"} << QString();
+    QTest::newRow("empty list") << QStringList{} << QString();
+}
+
+void FormLabelTest::firstInstalledFamilyIsListedNotSubstituted()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QString, found);
+    QCOMPARE(FirstInstalledFamily(families), found);
 }
 
 void FormLabelTest::wrapsAtSpacesOnly_data()

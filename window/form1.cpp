@@ -42,15 +42,14 @@ QColor ToQColor(Colour colour)
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      flow_(*this, state_), canvas_(ClientWidth, ClientHeight, QImage::Format_RGB32)
+      flow_(*this, state_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
     setFocusPolicy(Qt::StrongFocus);
-    // The canvas holds the background too, so a repaint is a plain copy of it.
+    // Every repaint covers its whole region, with the canvas or the background.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    canvas_.fill(palette().color(QPalette::Window));
     CreateControls();
 
     for (std::size_t i = 0; i < timers_.size(); ++i) {
@@ -249,17 +248,48 @@ void Form1::SetTextColor(Control label, Colour colour)
     target->setPalette(palette);
 }
 
+QImage Form1::Canvas() const
+{
+    QImage picture(ClientWidth, ClientHeight, QImage::Format_RGB32);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter(&picture).drawImage(0, canvasTop_, canvas_);
+    return picture;
+}
+
+void Form1::CoverRows(int top, int bottom)
+{
+    const bool empty = canvas_.isNull();
+    if (!empty && top >= canvasTop_ && bottom < canvasTop_ + canvas_.height()) {
+        return;
+    }
+    if (!empty) {
+        top = std::min(top, canvasTop_);
+        bottom = std::max(bottom, canvasTop_ + canvas_.height() - 1);
+    }
+    QImage rows(ClientWidth, bottom - top + 1, QImage::Format_RGB32);
+    rows.fill(palette().color(QPalette::Window));
+    if (!empty) {
+        QPainter(&rows).drawImage(0, canvasTop_ - top, canvas_);
+    }
+    canvas_ = std::move(rows);
+    canvasTop_ = top;
+}
+
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
     const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
                             QPoint(std::max(x1, x2), std::max(y1, y2)))
-                          .intersected(canvas_.rect());
+                          .intersected(QRect(0, 0, ClientWidth, ClientHeight));
+    if (box.isEmpty()) {
+        return;
+    }
+    CoverRows(box.top(), box.bottom());
     // Each step draws the whole bar, but only the few columns the front line crossed change:
     // fill just those, and leave it to PresentCanvas to tell the screen.
     const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
     KeepShown(box);
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
         int left = box.left();
         int right = box.right();
         while (left <= right && drawn[left] == pixel) {
@@ -269,7 +299,7 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
             --right;
         }
         if (left <= right) {
-            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y));
+            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y - canvasTop_));
             std::fill(line + left, line + right + 1, pixel);
             drawnSinceShown_ |= QRect(left, y, right - left + 1, 1);
         }
@@ -283,7 +313,7 @@ void Form1::KeepShown(const QRect &box)
     }
     // Outside the area kept so far nothing has been drawn yet: the canvas there is the screen.
     const QRect grown = shownArea_ | box;
-    QImage shown = canvas_.copy(grown);
+    QImage shown = canvas_.copy(grown.translated(0, -canvasTop_));
     if (!shown_.isNull()) {
         QPainter(&shown).drawImage(shownArea_.topLeft() - grown.topLeft(), shown_);
     }
@@ -300,7 +330,7 @@ void Form1::PresentCanvas()
     // holds still sends nothing, a moving one the columns it gained.
     QRect differs;
     for (int y = drawnSinceShown_.top(); y <= drawnSinceShown_.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y));
+        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
         auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y - shownArea_.top()));
         const int from = shownArea_.left();
         int left = drawnSinceShown_.left();
@@ -386,11 +416,13 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    for (const QRect &rect : event->region() & canvas_.rect()) {
-        painter.drawImage(rect, canvas_, rect);
+    // The canvas holds the rows of the bar. Around them, and wherever a window manager gives the
+    // window more room than the form's, the background.
+    const QRect band(0, canvasTop_, canvas_.width(), canvas_.height());
+    for (const QRect &rect : event->region() & band) {
+        painter.drawImage(rect, canvas_, rect.translated(0, -canvasTop_));
     }
-    // A window manager that gives the window more room than the form's gets the background.
-    for (const QRect &rect : event->region() - canvas_.rect()) {
+    for (const QRect &rect : event->region() - band) {
         painter.fillRect(rect, palette().color(QPalette::Window));
     }
 }

@@ -27,8 +27,8 @@ public:
     Q_DISABLE_COPY_MOVE(Form1)
 
     const MatchState &State() const { return state_; }
-    // The bar as drawn so far, in client pixels.
-    const QImage &Canvas() const { return canvas_; }
+    // The bar as drawn so far over the window's background, in client pixels.
+    QImage Canvas() const;
 
     void SetOuterSize(int width, int height) override;
     void SetText(Control label, std::string_view utf8) override;
@@ -60,6 +60,8 @@ private:
     };
 
     void CreateControls();
+    // Makes the canvas reach over the client rows top to bottom.
+    void CoverRows(int top, int bottom);
     // Keeps what the screen shows of `box` before the canvas there is drawn over.
     void KeepShown(const QRect &box);
     // Sends the screen the pixels of the canvas that differ from what it shows; called before
@@ -74,7 +76,10 @@ private:
 
     MatchState state_;
     MatchFlow flow_;
+    // Only the rows that boxes were drawn on, from canvasTop_ down: the bar's band, not the
+    // whole window. Everything else shows the window's background.
     QImage canvas_;
+    int canvasTop_ = 0;
     // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
     QImage shown_;
     QRect shownArea_;

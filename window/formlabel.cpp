@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
-    : QLabel(text, parent)
+FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent) : QLabel(parent)
 {
-    setAlignment(alignment | Qt::AlignTop);
+    // Plain before the text comes: no label ever looks into its text for markup.
     setTextFormat(Qt::PlainText);
+    setAlignment(alignment | Qt::AlignTop);
     setWordWrap(true);
+    setText(text);
 }
 
 QStringList FormLabel::WrappedLines() const

@@ -2,12 +2,18 @@
 #define MURUTEKA_WINDOW_GAMEFONT_H
 
 #include <QFont>
+#include <QString>
 #include <QStringList>
 
 // The families tried for the window's font, best first: the gothic the layout was drawn with,
-// then Japanese gothics of the same metrics. Fontconfig would quietly map a missing
-// "MS Gothic" to a Latin sans, so the list is walked against the installed families.
+// then Japanese gothics of the same metrics.
 QStringList GameFontFamilies();
+
+// The first of `families` that is installed, compared without regard to case or spaces, or an
+// empty string. Fontconfig is asked for each name in turn, without the toolkit's list of every
+// installed family; a name it would only substitute, as it maps a missing "MS Gothic" to a
+// Latin sans, does not count as installed.
+QString FirstInstalledFamily(const QStringList &families);
 
 // The form was laid out at 96 dots per inch. Its point sizes become pixel sizes at that
 // density, so that text keeps to the layout under any font DPI and any scale factor.

@@ -10,8 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("muruteka"));
     QApplication::setDesktopFileName(GameAppId);
-    QApplication::setWindowIcon(GameIcon());
     Form1 form;
     form.show();
+    SetIconAfterFirstFrame(form);
     return QApplication::exec();
 }

@@ -21,7 +21,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in games"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in fonts-ipafont-gothic libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for package in fonts-ipafont-gothic libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libfontconfig1 libxcb1 zlib1g; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
 done
 # Every file goes under /usr, none elsewhere.

@@ -1,5 +1,6 @@
 #include "tests/xsession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -29,6 +30,7 @@ private:
 namespace {
 
 const QString AppId = QStringLiteral("io.github.muruteka.Muruteka");
+constexpr int IconTimeoutMs = 5000;
 
 // _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image.
 QMap<int, QImage> IconsOf(Display *x, Window window)
@@ -104,7 +106,13 @@ void WindowIconTest::initTestCase()
 
     Display *x = XOpenDisplay(server.Display().toLatin1().constData());
     QVERIFY(x != nullptr);
-    icons_ = IconsOf(x, window);
+    // The icon may come a moment after the window is mapped, as a property change that window
+    // managers follow; all its sizes come in one change.
+    QElapsedTimer waited;
+    waited.start();
+    while ((icons_ = IconsOf(x, window)).isEmpty() && waited.elapsed() < IconTimeoutMs) {
+        QTest::qWait(5);
+    }
     windowClass_ = ClassOf(x, window);
     XCloseDisplay(x);
 
