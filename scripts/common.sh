@@ -14,10 +14,12 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # to see what it draws; a headless Wayland compositor with Qt's Wayland plugin, screenshots by
 # grim, and what the tests' virtual keyboard is built with; a D-Bus session and the
 # accessibility bus, to read the game as a screen reader does; the validators of the desktop
-# entry and the AppStream metainfo; clang-tidy; and what packaging needs.
+# entry and the AppStream metainfo; lintian for the package, mandoc and man for the manual page;
+# clang-format and clang-tidy; and what packaging needs.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
-    dbus at-spi2-core desktop-file-utils appstream clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+    dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db clang-format clang-tidy
+    "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
@@ -34,11 +36,15 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    # Through env, since sudo would reset the environment.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
 }
+
+# The tests also need a small window manager, to frame the real window as a desktop does.
+MURUTEKA_TEST_PACKAGES+=(openbox)

@@ -200,7 +200,7 @@ QString WaylandSession::Reachable(const QString &file) const
         !runtime_.isValid()) {
         return file;
     }
-    const QString copy = runtime_.filePath(QStringLiteral("from-build-") + info.fileName());
+    QString copy = runtime_.filePath(QStringLiteral("from-build-") + info.fileName());
     if (!QFile::exists(copy)) {
         QFile::copy(file, copy);
     }

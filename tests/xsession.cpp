@@ -229,6 +229,164 @@ void XSession::Click(unsigned long window, QPoint at) const
     Sync();
 }
 
+void XSession::ClickButton(unsigned long window, QPoint at, unsigned int button) const
+{
+    const QPoint origin = ClientOrigin(window);
+    XTestFakeMotionEvent(display_, -1, origin.x() + at.x(), origin.y() + at.y(), CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    Sync();
+    WaitUntilPointerFree();
+}
+
+void XSession::Drag(unsigned long window, QPoint from, QPoint to) const
+{
+    const QPoint origin = ClientOrigin(window);
+    XTestFakeMotionEvent(display_, -1, origin.x() + from.x(), origin.y() + from.y(), CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    Sync();
+    XTestFakeMotionEvent(display_, -1, origin.x() + to.x(), origin.y() + to.y(), CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Sync();
+    WaitUntilPointerFree();
+}
+
+void XSession::WaitUntilPointerFree() const
+{
+    constexpr int LimitMs = 2000;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < LimitMs) {
+        if (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess) {
+            XUngrabPointer(display_, CurrentTime);
+            Sync();
+            return;
+        }
+        QThread::msleep(1);
+    }
+}
+
+bool XSession::HasWindowManager() const
+{
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+        found = items == 1;
+        XFree(data);
+    }
+    return found;
+}
+
+unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
+{
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const auto named = [this, netName, utf8, &title](Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        bool same = false;
+        if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr) {
+            same = QString::fromUtf8(reinterpret_cast<const char *>(data),
+                                     static_cast<qsizetype>(items)) == title;
+            XFree(data);
+        }
+        XWindowAttributes attributes;
+        return same && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    };
+    const std::function<Window(Window)> search = [this, &named, &search](Window parent) {
+        Window root = 0;
+        Window up = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) {
+            return found;
+        }
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = named(children[i]) ? children[i] : search(children[i]);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (const Window found = search(DefaultRootWindow(display_))) {
+            return found;
+        }
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return 0;
+}
+
+QRect XSession::FrameRect(unsigned long window) const
+{
+    // The frame is the window's ancestor that is a child of the root window.
+    Window top = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, top, &root, &parent, &children, &count) == 0) {
+            return {};
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        top = parent;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, top, &attributes) == 0) {
+        return {};
+    }
+    const int border = attributes.border_width;
+    return {attributes.x, attributes.y, attributes.width + 2 * border,
+            attributes.height + 2 * border};
+}
+
+QSize XSession::ScreenSize() const
+{
+    return {DisplayWidth(display_, DefaultScreen(display_)),
+            DisplayHeight(display_, DefaultScreen(display_))};
+}
+
+int XSession::PopupCount() const
+{
+    int count = 0;
+    FirstTopLevel([this, &count](unsigned long window) {
+        XWindowAttributes attributes;
+        const QRect screen(QPoint(), ScreenSize());
+        if (XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            attributes.override_redirect != 0 &&
+            screen.intersects(
+                QRect(attributes.x, attributes.y, attributes.width, attributes.height))) {
+            ++count;
+        }
+        return false;
+    });
+    return count;
+}
+
 void XSession::RequestClose(unsigned long window) const
 {
     XEvent event{};

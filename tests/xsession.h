@@ -68,6 +68,26 @@ public:
     // The window manager's close message, as the close box sends it.
     void RequestClose(unsigned long window) const;
 
+    // A press and release of a pointer button at a point of the client area: 3 is the right
+    // button; 4 and 5 turn the wheel one notch up and down, 6 and 7 left and right.
+    void ClickButton(unsigned long window, QPoint at, unsigned int button) const;
+    // Presses the left button at one point of the client area and lets it go at another.
+    void Drag(unsigned long window, QPoint from, QPoint to) const;
+    // Waits until nobody holds the pointer. A window manager that catches clicks (to raise the
+    // window) holds them until it passes them on, and keys sent meanwhile would overtake them.
+    void WaitUntilPointerFree() const;
+
+    // Whether a window manager runs: it names its check window on the root window.
+    bool HasWindowManager() const;
+    // The mapped window with this title anywhere in the tree (a window manager puts its
+    // clients inside frames of its own), or 0 once `timeoutMs` have passed.
+    unsigned long FindClient(const QString &title, int timeoutMs) const;
+    // The screen's rectangle that the window covers, with the frame and title bar around it.
+    QRect FrameRect(unsigned long window) const;
+    QSize ScreenSize() const;
+    // How many windows that bypass the window manager (menus, tooltips) are on the screen.
+    int PopupCount() const;
+
     // A part of the window's client area as shown on the screen.
     QImage Grab(unsigned long window, const QRect &area) const;
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass.

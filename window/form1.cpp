@@ -10,11 +10,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +49,9 @@ Form1::Form1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
-    setFocusPolicy(Qt::StrongFocus);
+    // The window itself never takes the focus: while no control holds it, keys come to the
+    // window all the same, and a click on the background leaves a control's focus alone.
+    setFocusPolicy(Qt::NoFocus);
     // Every repaint covers its whole region, with the canvas or the background.
     setAttribute(Qt::WA_OpaquePaintEvent);
     CreateControls();
@@ -64,11 +68,8 @@ Form1::Form1(QWidget *parent)
     // Timer1 is enabled from the start, so the match begins as soon as the event loop runs.
     Form1::StartTimer(Timer::Timer1);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // The frame is not known before the window manager adds it; moveEvent centres again then.
+    CentreOnScreen();
 }
 
 Form1::~Form1()
@@ -146,6 +147,8 @@ void Form1::CreateControls()
     hScroll1_->setFocusPolicy(Qt::StrongFocus);
     // A scroll bar's keys are inverted by default; the right arrow must go towards "遅い".
     hScroll1_->setInvertedControls(false);
+    // The toolkit's menu (in English) would be the only thing of the window not in Japanese.
+    hScroll1_->setContextMenuPolicy(Qt::PreventContextMenu);
     hScroll1_->installEventFilter(this);
     hScroll1_->hide();
 
@@ -153,6 +156,9 @@ void Form1::CreateControls()
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(272, 400, 65, 25);
     command1_->setAutoDefault(true);
+    // While paused the slider keeps the focus, even when OK is pressed and let go elsewhere,
+    // so that the arrow keys always move it.
+    command1_->setFocusProxy(hScroll1_);
     command1_->hide();
     connect(command1_, &QPushButton::clicked, this, [this] { flow_.OnOk(); });
 }
@@ -220,8 +226,8 @@ void Form1::SetVisible(Control control, bool shown)
         // The rematch button takes Enter and Space; the slider takes the arrow keys.
         widget->setFocus(Qt::OtherFocusReason);
     } else if (!shown && hadFocus) {
-        // Back to the players' keys.
-        setFocus(Qt::OtherFocusReason);
+        // Back to the players' keys, which the window gets while no control holds the focus.
+        widget->clearFocus();
     }
 }
 
@@ -487,6 +493,10 @@ void Form1::EndWhenIdle()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == hScroll1_ && event->type() == QEvent::Wheel) {
+        WheelSlider(*static_cast<QWheelEvent *>(event));
+        return true;
+    }
     // With the slider in focus, Enter or Space confirms the speed as OK would.
     if (watched == hScroll1_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -497,4 +507,47 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::WheelSlider(const QWheelEvent &event)
+{
+    // As on a horizontal scroll bar of the desktop, turning the wheel down (or right) goes
+    // towards the end, "遅い"; one notch is one level, whatever the modifiers.
+    constexpr int Notch = QWheelEvent::DefaultDeltasPerStep;
+    const QPoint delta = event.angleDelta();
+    wheelRemainder_ -= delta.y() != 0 ? delta.y() : delta.x();
+    const int notches = wheelRemainder_ / Notch;
+    wheelRemainder_ %= Notch;
+    if (notches != 0) {
+        hScroll1_->setValue(hScroll1_->value() + notches);
+    }
+}
+
+bool Form1::focusNextPrevChild(bool /*next*/)
+{
+    // Each phase shows at most one control that takes keys (OK hands its focus to the slider),
+    // so there is nowhere else for the focus to go.
+    return true;
+}
+
+void Form1::CentreOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // A window manager's frame arrives after the window is first shown: centre the window
+    // as the player sees it, once, as soon as its frame is known.
+    if (!centredWithFrame_ && isVisible() && frameGeometry().size() != size()) {
+        centredWithFrame_ = true;
+        CentreOnScreen();
+    }
 }

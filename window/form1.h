@@ -16,6 +16,7 @@ class FormLabel;
 class QPushButton;
 class QScrollBar;
 class QStyle;
+class QWheelEvent;
 
 // The game's only window: it owns the match state and every control, draws the bar, and hands
 // keys, clicks and timer runs to the match flow.
@@ -43,6 +44,9 @@ public:
     std::uint32_t GetTickCount() const override;
 
 protected:
+    // The control that holds the focus keeps it: Tab and the arrow keys do not move it on.
+    bool focusNextPrevChild(bool next) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -73,6 +77,10 @@ private:
     RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     QWidget *WidgetFor(Control control) const;
     FormLabel *LabelFor(Control label) const;
+    // Puts the window, frame included as far as it is known, in the middle of its screen.
+    void CentreOnScreen();
+    // Moves the slider one level per notch of the wheel.
+    void WheelSlider(const QWheelEvent &event);
 
     MatchState state_;
     MatchFlow flow_;
@@ -98,6 +106,10 @@ private:
     QScrollBar *hScroll1_ = nullptr;
     QPushButton *command1_ = nullptr;
     QPushButton *command2_ = nullptr;
+    // Whether the window has been centred with its frame, once the window manager gave it one.
+    bool centredWithFrame_ = false;
+    // The part of a wheel notch that high-resolution wheels have turned but not yet completed.
+    int wheelRemainder_ = 0;
 };
 
 #endif

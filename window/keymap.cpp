@@ -70,42 +70,42 @@ int DigitIndex(int qtKey)
 // the keypad, so the symbol alone cannot tell: Shift + 1 gives End with Num Lock on and 1 with
 // it off. The lock bit says it; events without native modifiers still show a digit with Num
 // Lock on and no Shift.
-bool NumLockOn(const KeyPress &press, const NativeKeys &keys, int index)
+bool NumLockOn(const KeyStroke &stroke, const NativeKeys &keys, int index)
 {
-    if (keys.numLock == 0 || (press.nativeModifiers & keys.numLock) != 0) {
+    if (keys.numLock == 0 || (stroke.nativeModifiers & keys.numLock) != 0) {
         return true;
     }
-    const bool givesDigit = IndexIn(keys.keypadDigits, press.nativeVirtualKey) == index ||
-                            DigitIndex(press.key) == index;
-    return givesDigit && !press.modifiers.testFlag(Qt::ShiftModifier);
+    const bool givesDigit = IndexIn(keys.keypadDigits, stroke.nativeVirtualKey) == index ||
+                            DigitIndex(stroke.key) == index;
+    return givesDigit && !stroke.modifiers.testFlag(Qt::ShiftModifier);
 }
 
 } // namespace
 
-int KeyCodeFor(const KeyPress &press, KeySystem system)
+int KeyCodeFor(const KeyStroke &stroke, KeySystem system)
 {
-    if (press.key == Qt::Key_Escape) {
+    if (stroke.key == Qt::Key_Escape) {
         return EscapeCode;
     }
     const NativeKeys &keys = KeysOf(system);
     const quint32 physical =
-        keys.physicalInVirtualKey ? press.nativeVirtualKey : press.nativeScanCode;
+        keys.physicalInVirtualKey ? stroke.nativeVirtualKey : stroke.nativeScanCode;
     if (const int index = IndexIn(keys.mainRow, physical); index >= 0) {
         return MainRowCodes + index;
     }
     if (const int index = IndexIn(keys.keypad, physical); index >= 0) {
-        return NumLockOn(press, keys, index) ? KeypadCodes + index : 0;
+        return NumLockOn(stroke, keys, index) ? KeypadCodes + index : 0;
     }
     // A key we cannot place, or an event from elsewhere than a keyboard: go by what it gives.
-    if (const int index = IndexIn(keys.keypadDigits, press.nativeVirtualKey); index >= 0) {
-        return NumLockOn(press, keys, index) ? KeypadCodes + index : 0;
+    if (const int index = IndexIn(keys.keypadDigits, stroke.nativeVirtualKey); index >= 0) {
+        return NumLockOn(stroke, keys, index) ? KeypadCodes + index : 0;
     }
-    const int digit = DigitIndex(press.key);
+    const int digit = DigitIndex(stroke.key);
     if (digit < 0) {
         return 0;
     }
-    return press.modifiers.testFlag(Qt::KeypadModifier) ? KeypadCodes + digit
-                                                        : MainRowCodes + digit;
+    return stroke.modifiers.testFlag(Qt::KeypadModifier) ? KeypadCodes + digit
+                                                         : MainRowCodes + digit;
 }
 
 int KeyCodeFor(const QKeyEvent &event)

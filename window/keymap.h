@@ -23,7 +23,7 @@ constexpr KeySystem NativeKeySystem = KeySystem::Xkb;
 #endif
 
 // What a key event says about its key.
-struct KeyPress
+struct KeyStroke
 {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -37,7 +37,7 @@ struct KeyPress
 // are told by their physical key where the event carries one, so neither the layout (AZERTY
 // gives & for 1) nor Shift (which turns 1 into !, and the keypad's 1 into End while Num Lock
 // is on) changes who plays.
-int KeyCodeFor(const KeyPress &press, KeySystem system = NativeKeySystem);
+int KeyCodeFor(const KeyStroke &stroke, KeySystem system = NativeKeySystem);
 int KeyCodeFor(const QKeyEvent &event);
 
 #endif
