@@ -33,6 +33,11 @@ check_layout() {
     # By name, found on the PATH: /usr/games and ~/.local/bin are both on it.
     grep -q '^Exec=muruteka$' "$desktop" || fail "the desktop entry does not start muruteka"
     grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
+    # Menus file an entry by its main category; without one it lands in a catch-all section.
+    local categories
+    categories=$(sed -n 's/^Categories=//p' "$desktop")
+    [[ ";$categories" == *";Game;"* ]] ||
+        fail "the desktop entry's categories \"$categories\" lack the main category Game"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch the desktop entry"
 
