@@ -11,12 +11,16 @@ MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libfontconfig-dev li
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests need besides: a private X server, XTEST to drive the real window and X Damage
-# to see what it draws; a headless Wayland compositor with Qt's Wayland plugin, screenshots by
-# grim, and what the tests' virtual keyboard is built with; the validators of the desktop entry
-# and the AppStream metainfo; clang-tidy; and what packaging needs.
-MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev
+# to see what it draws, and a small window manager to frame it as a desktop does; a headless
+# Wayland compositor with Qt's Wayland plugin, screenshots by grim, and what the tests' virtual
+# keyboard is built with; a D-Bus session and the accessibility bus, to read the game as a
+# screen reader does; the validators of the desktop entry and the AppStream metainfo; lintian
+# for the package, mandoc and man for the manual page; clang-format and clang-tidy; and what
+# packaging needs.
+MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
-    desktop-file-utils appstream clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+    dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db clang-format clang-tidy
+    "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
@@ -33,14 +37,12 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    # Through env, since sudo would reset the environment.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
 }
-
-# The tests also need a small window manager, to frame the real window as a desktop does.
-MURUTEKA_TEST_PACKAGES+=(openbox)

@@ -88,7 +88,70 @@ void Later(int ms, const std::function<void()> &action)
     QTimer::singleShot(ms, action);
 }
 
+// Runs `action` once, from inside the match loop's waits, as soon as `ready` holds. The loop
+// pumps events at every step, so this comes within a step or two of the condition.
+void Once(Form1 &form, const std::function<bool()> &ready, const std::function<void()> &action)
+{
+    auto *poll = new QTimer(&form);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
+        if (ready()) {
+            poll->stop();
+            action();
+        }
+    });
+    poll->start();
+}
+
+enum class Alignment
+{
+    Left,
+    Centre,
+    Right,
+    None, // a button or the slider: no text to align
+};
+
+enum class RematchKey
+{
+    Enter,
+    Space,
+    Click,
+    KeypadEnter,
+};
+
+// The smallest rectangle of the image's dark pixels inside `area`, in the image's coordinates.
+QRect InkIn(const QImage &image, const QRect &area)
+{
+    QRect ink;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// The smallest rectangle holding every pixel in which the two images differ.
+QRect Difference(const QImage &a, const QImage &b)
+{
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                changed |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return changed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Alignment)
+Q_DECLARE_METATYPE(RematchKey)
 
 class Form1Test : public QObject
 {
@@ -144,14 +207,15 @@ void Form1Test::windowFrame()
 void Form1Test::layout_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("box");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("alignment");
+    QTest::addColumn<Alignment>("alignment");
     QTest::addColumn<bool>("shown");
 
-    const int left = Qt::AlignLeft;
-    const int centre = Qt::AlignHCenter;
-    const int right = Qt::AlignRight;
+    const Alignment left = Alignment::Left;
+    const Alignment centre = Alignment::Centre;
+    const Alignment right = Alignment::Right;
+    const Alignment none = Alignment::None;
     QTest::newRow("Label7") << "Label7" << QRect(16, 16, 57, 17) << "1Player" << left << true;
     QTest::newRow("Label3") << "Label3" << QRect(88, 16, 57, 17) << "" << centre << true;
     QTest::newRow("Label4") << "Label4" << QRect(488, 16, 73, 17) << "" << centre << true;
@@ -159,36 +223,38 @@ void Form1Test::layout_data()
     QTest::newRow("Label5") << "Label5" << QRect(-24, 72, 361, 73) << "" << centre << true;
     QTest::newRow("Label6") << "Label6" << QRect(280, 72, 377, 73) << "" << centre << true;
     QTest::newRow("Command2") << "Command2" << QRect(200, 176, 241, 33)
-                              << "もういっちょ！(Press Enter or Space)" << -1 << false;
+                              << "もういっちょ！(Press Enter or Space)" << none << false;
     QTest::newRow("Label1") << "Label1" << QRect(152, 296, 49, 57)
                             << "1Player 1:グー  2:チョキ 3:パー" << left << true;
     QTest::newRow("Label2") << "Label2" << QRect(440, 296, 81, 57)
                             << "2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー" << left << true;
     QTest::newRow("Label10") << "Label10" << QRect(280, 320, 81, 17) << "ESC:速度調整" << left
                              << true;
+    // The slider lies over the right end of Label11's box.
     QTest::newRow("Label11") << "Label11" << QRect(72, 376, 33, 17) << "最速" << left << false;
-    QTest::newRow("HScroll1") << "HScroll1" << QRect(96, 376, 409, 17) << "" << -1 << false;
+    QTest::newRow("HScroll1") << "HScroll1" << QRect(96, 376, 409, 17) << "" << none << false;
     QTest::newRow("Label12") << "Label12" << QRect(512, 376, 33, 17) << "遅い" << left << false;
-    QTest::newRow("Command1") << "Command1" << QRect(272, 400, 65, 25) << "OK" << -1 << false;
+    QTest::newRow("Command1") << "Command1" << QRect(272, 400, 65, 25) << "OK" << none << false;
 }
 
+// Each control draws in its own box, and a label's text sits where its alignment puts it:
+// with every control shown and the hands and shouts written, hiding one control changes the
+// picture only inside its box.
 void Form1Test::layout()
 {
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
+    QFETCH(QRect, box);
     QFETCH(QString, text);
-    QFETCH(int, alignment);
+    QFETCH(Alignment, alignment);
     QFETCH(bool, shown);
 
     Form1 form;
     auto *widget = form.findChild<QWidget *>(name);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->isVisibleTo(&form), shown);
     QCOMPARE(widget->font().pixelSize(), FormPixelSize(9));
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), text);
-        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
         QVERIFY(!label->autoFillBackground());
     } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
         QCOMPARE(button->text(), text);
@@ -200,6 +266,45 @@ void Form1Test::layout()
     const bool focusable =
         name.startsWith(QLatin1String("Command")) || name == QLatin1String("HScroll1");
     QCOMPARE(widget->focusPolicy() != Qt::NoFocus, focusable);
+
+    for (const Control control : {Control::Command1, Control::Command2, Control::HScroll1,
+                                  Control::Label11, Control::Label12}) {
+        form.SetVisible(control, true);
+    }
+    form.SetText(Control::Label3, "チョキ");
+    form.SetText(Control::Label4, "パー");
+    form.SetText(Control::Label5, "むむっ");
+    form.SetText(Control::Label6, "むむっ");
+    const QImage all = form.grab().toImage();
+    widget->hide();
+    const QImage without = form.grab().toImage();
+    const QRect changed = Difference(all, without);
+    const QRect inWindow = box.intersected(all.rect());
+    QVERIFY2(!changed.isEmpty(), "hiding it changes nothing");
+    QVERIFY2(inWindow.contains(changed), qPrintable(QStringLiteral("changes %1,%2 %3x%4")
+                                                        .arg(changed.x())
+                                                        .arg(changed.y())
+                                                        .arg(changed.width())
+                                                        .arg(changed.height())));
+    if (alignment == Alignment::None) {
+        return;
+    }
+    const QRect ink = InkIn(all, changed);
+    QVERIFY(!ink.isEmpty());
+    const QString where = QStringLiteral("ink from x = %1 to %2").arg(ink.left()).arg(ink.right());
+    switch (alignment) {
+    case Alignment::Left:
+        QVERIFY2(ink.left() - box.left() <= 2, qPrintable(where));
+        break;
+    case Alignment::Right:
+        QVERIFY2(box.right() - ink.right() <= 2, qPrintable(where));
+        break;
+    default:
+        QVERIFY2(qAbs(ink.center().x() - box.center().x()) <= 2, qPrintable(where));
+        break;
+    }
+    // Text sits at the top of its box.
+    QVERIFY2(ink.top() - box.top() <= 4, qPrintable(QString::number(ink.top())));
 }
 
 void Form1Test::shoutLabelsOverlapWithoutHiding()
@@ -268,7 +373,10 @@ void Form1Test::firstStepSplitsBar()
 {
     Form1 form;
     form.show();
-    Later(20, [&form] { form.close(); });
+    // Closed as soon as the first step has written its shouts.
+    Once(
+        form, [&form] { return !Child<QLabel>(form, "Label6")->text().isEmpty(); },
+        [&form] { form.close(); });
     QTRY_VERIFY(!form.isVisible());
     const QImage bar = form.grab().toImage();
     QCOMPARE(bar.pixelColor(0, 50), QColor(Qt::blue));
@@ -340,8 +448,10 @@ void Form1Test::pausedStepIsPresented()
     };
     StillOnFocusOut form;
     form.show();
-    Later(5, [&form] { Press(form, Qt::Key_3); });
-    Later(40, [&form] { Press(form, Qt::Key_Escape); });
+    Later(1, [&form] { Press(form, Qt::Key_3); });
+    Once(
+        form, [&form] { return form.State().FrontLine > FrontStart; },
+        [&form] { Press(form, Qt::Key_Escape); });
     QTRY_VERIFY(Child<QScrollBar>(form, "HScroll1")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(PresentedSplit(form), int(form.State().FrontLine), 1000);
     QVERIFY(form.State().FrontLine > FrontStart);
@@ -372,9 +482,12 @@ void Form1Test::escapeReachesTheMatch()
 {
     Form1 form;
     form.show();
-    Later(10, [&form] { Press(form, Qt::Key_2); });
-    Later(40, [&form] { Press(form, Qt::Key_Escape); });
-    QTRY_VERIFY(Child<QScrollBar>(form, "HScroll1")->isVisible());
+    Later(1, [&form] { Press(form, Qt::Key_2); });
+    Once(
+        form, [&form] { return form.State().FrontLine > FrontStart; },
+        [&form] { Press(form, Qt::Key_Escape); });
+    QTRY_VERIFY2(Child<QScrollBar>(form, "HScroll1")->isVisible(),
+                 qPrintable(QStringLiteral("front line %1").arg(form.State().FrontLine)));
     const MatchState paused = form.State();
     QVERIFY(paused.FrontLine > FrontStart);
     QCOMPARE(paused.Player1Hand, Hand::PauseRequest);
@@ -391,9 +504,11 @@ void Form1Test::closingDuringWaitEndsTheLoop()
 {
     Form1 form;
     form.show();
-    Later(5, [&form] { Press(form, Qt::Key_1); });
-    Later(30, [&form] { form.close(); });
-    QTRY_VERIFY(!form.isVisible());
+    Later(1, [&form] { Press(form, Qt::Key_1); });
+    Once(
+        form, [&form] { return form.State().FrontLine > FrontStart; }, [&form] { form.close(); });
+    QTRY_VERIFY2(!form.isVisible(),
+                 qPrintable(QStringLiteral("front line %1").arg(form.State().FrontLine)));
     const std::int16_t line = form.State().FrontLine;
     const QImage canvas = form.Canvas();
     QVERIFY(line > FrontStart);
@@ -425,16 +540,16 @@ void Form1Test::closeWaitsForTheLoopToUnwind()
 
 void Form1Test::rematchBy_data()
 {
-    QTest::addColumn<int>("how"); // 0 Enter, 1 Space, 2 a click, 3 keypad Enter
-    QTest::newRow("enter") << 0;
-    QTest::newRow("space") << 1;
-    QTest::newRow("click") << 2;
-    QTest::newRow("keypad enter") << 3;
+    QTest::addColumn<RematchKey>("how");
+    QTest::newRow("enter") << RematchKey::Enter;
+    QTest::newRow("space") << RematchKey::Space;
+    QTest::newRow("click") << RematchKey::Click;
+    QTest::newRow("keypad enter") << RematchKey::KeypadEnter;
 }
 
 void Form1Test::rematchBy()
 {
-    QFETCH(int, how);
+    QFETCH(RematchKey, how);
 
     Form1 form;
     form.show();
@@ -448,16 +563,16 @@ void Form1Test::rematchBy()
     QCOMPARE(shout5->palette().color(QPalette::WindowText), QColor(Qt::black));
 
     switch (how) {
-    case 0:
+    case RematchKey::Enter:
         Press(form, Qt::Key_Return);
         break;
-    case 1:
+    case RematchKey::Space:
         Press(form, Qt::Key_Space);
         break;
-    case 2:
+    case RematchKey::Click:
         QTest::mouseClick(rematch, Qt::LeftButton);
         break;
-    default:
+    case RematchKey::KeypadEnter:
         Press(form, Qt::Key_Enter, Qt::KeypadModifier);
         break;
     }
@@ -465,8 +580,9 @@ void Form1Test::rematchBy()
     QCOMPARE(form.State().FrontLine, FrontStart);
     Later(1, [&form] { form.close(); });
     QTRY_VERIFY(!form.isVisible());
+    // The new match's first step: both hands cleared, a draw in the middle.
     QCOMPARE(shout5->text(), QStringLiteral("むむっ"));
-    QVERIFY(std::abs(form.State().FrontLine - FrontStart) <= 0);
+    QCOMPARE(form.State().FrontLine, FrontStart);
 }
 
 void Form1Test::controlsSpeakToScreenReaders()

@@ -4,7 +4,28 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTest>
+
+namespace {
+
+// Collects what a widget is asked to repaint.
+class PaintRecorder : public QObject
+{
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject * /*watched*/, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 class FormLabelTest : public QObject
 {
@@ -19,6 +40,8 @@ private slots:
     void keyLegendsShowFourLines_data();
     void keyLegendsShowFourLines();
     void shoutStaysCentredAtEverySize();
+    void newTextIsRepainted_data();
+    void newTextIsRepainted();
 };
 
 void FormLabelTest::gameFontIsJapaneseGothic()
@@ -159,6 +182,59 @@ void FormLabelTest::shoutStaysCentredAtEverySize()
                  qPrintable(where));
         QVERIFY(top < label.height() / 2);
     }
+}
+
+void FormLabelTest::newTextIsRepainted_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("a first hand") << ""
+                                  << "チョキ" << 73;
+    QTest::newRow("another hand") << "グー"
+                                  << "チョキ" << 57;
+    QTest::newRow("one line to two") << "グー"
+                                     << "1Player 1:グー" << 49;
+    QTest::newRow("two lines to one") << "1Player 1:グー"
+                                      << "グー" << 49;
+    QTest::newRow("text to none") << "パー"
+                                  << "" << 57;
+}
+
+// Whatever lines the old or the new text covers are drawn again; the rest of the box need not.
+void FormLabelTest::newTextIsRepainted()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, width);
+
+    QWidget parent;
+    parent.setFont(GameFont());
+    parent.resize(width, 57);
+    FormLabel label(before, Qt::AlignHCenter, &parent);
+    label.setGeometry(0, 0, width, 57);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    PaintRecorder recorder;
+    label.installEventFilter(&recorder);
+    QCoreApplication::processEvents();
+    recorder.painted = QRegion();
+
+    label.ShowText(after);
+    QTRY_VERIFY2_WITH_TIMEOUT(!recorder.painted.isEmpty(), "nothing repainted", 2000);
+    const QFontMetrics metrics = label.fontMetrics();
+    const qsizetype lines = std::max(WrapAtSpaces(before, metrics, width).size(),
+                                     WrapAtSpaces(after, metrics, width).size());
+    const QRect covered(0, 0, width,
+                        static_cast<int>(lines - 1) * metrics.lineSpacing() + metrics.height());
+    const QRect painted = recorder.painted.boundingRect();
+    QVERIFY2(recorder.painted.contains(covered),
+             qPrintable(QStringLiteral("repainted %1 x %2 of the %3 x %4 the text covers")
+                            .arg(painted.width())
+                            .arg(painted.height())
+                            .arg(covered.width())
+                            .arg(covered.height())));
 }
 
 QTEST_MAIN(FormLabelTest)

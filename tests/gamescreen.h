@@ -4,14 +4,19 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 // Where the game's window shows what, in client pixels, and how to read it back.
 namespace Screen {
 
 inline const QRect Bar(0, 40, 638, 21);
+inline const QRect Hand1(88, 16, 57, 17);    // Label3
+inline const QRect Hand2(488, 16, 73, 17);   // Label4
 inline const QRect Shout1(0, 72, 337, 73);   // Label5, cut at the window's left edge
 inline const QRect Shout2(280, 72, 358, 73); // Label6, cut at the right edge
 inline const QRect Command2(200, 176, 241, 33);
+inline const QRect Fastest(72, 376, 24, 17);  // Label11, left of the slider that covers its end
+inline const QRect Slowest(512, 376, 33, 17); // Label12
 inline const QRect Command1(272, 400, 65, 25);
 inline const QRect HScroll1(96, 376, 409, 17);
 inline const QColor Blue(0, 0, 255);
@@ -24,6 +29,12 @@ int SplitOf(const QImage &bar);
 bool HasColour(const QImage &image, const QColor &colour);
 // True when something dark is drawn.
 bool HasInk(const QImage &image);
+// The smallest rectangle holding every dark pixel, empty when there is none.
+QRect InkBounds(const QImage &image);
+// Pixels whose red (or blue) stands above both other channels by a wide margin: text drawn in
+// that colour, however it is antialiased, has such pixels; black or grey text has none.
+int ReddishPixels(const QImage &image);
+int BluishPixels(const QImage &image);
 // The centre of an area, for a click.
 QPoint Centre(const QRect &area);
 

@@ -19,6 +19,26 @@ constexpr int Still = 150;
 // Closing ends the game within this.
 constexpr int CloseLimitMs = 500;
 
+constexpr int SlowestSpeed = 4;
+// From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
+constexpr int StepsToWin = 107;
+constexpr int FinishSizes = 42;
+
+// The fewest ms a match from the middle to an end can take at this speed level: every step
+// waits for more than 2 x speed ms of the tick counter. Only three quarters are asked for, and
+// only as a lower bound: a slow machine makes the game slower, never faster.
+int LeastMatchMs(int speed)
+{
+    return (StepsToWin - 1) * (2 * speed + 1) * 3 / 4;
+}
+
+// The same for the finish: 42 sizes of more than 3 x speed + 7 ms each. Only half is asked
+// for, since the finish is timed from when the test sees the line at the end.
+int LeastFinishMs(int speed)
+{
+    return FinishSizes * (3 * speed + 8) / 2;
+}
+
 enum class Phase
 {
     Playing,
@@ -32,6 +52,7 @@ enum class Resume
 {
     ClickOk,
     EnterOnSlider,
+    KeypadEnterOnSlider,
     SpaceOnSlider,
 };
 
@@ -48,6 +69,9 @@ Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(Resume)
 Q_DECLARE_METATYPE(Rematch)
 
+// A failed check that says what the screen showed last, as the helper that failed saw it.
+#define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(seen_))
+
 // The built game in a real X server, driven only by keys, clicks and the window manager's close
 // message, through each of its phases and every way from one to another.
 class PhasesTest : public QObject
@@ -60,6 +84,7 @@ private slots:
     void cleanup();
 
     void keypadPlaysOnlyWithNumLock();
+    void handLabelsShowEachHand();
     void pauseHoldsAndResumes_data();
     void pauseHoldsAndResumes();
     void winFinishAndRematch_data();
@@ -69,41 +94,41 @@ private slots:
 
 private:
     QImage Grab(const QRect &area) const { return x_->Grab(window_, area); }
-    bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
-                 int timeoutMs = Soon) const
-    {
-        return x_->WaitFor(window_, area, ready, timeoutMs);
-    }
     int Front() const { return SplitOf(Grab(Bar)); }
-    bool WaitForFront(const std::function<bool(int)> &ready) const
-    {
-        return WaitFor(Bar, [&ready](const QImage &bar) {
-            const int front = SplitOf(bar);
-            return front >= 0 && ready(front);
-        });
-    }
+    // What the screen shows, in words, for a failure message.
+    QString Describe() const;
+    // Polls `ready` until it holds or `timeoutMs` pass; on a timeout `seen_` tells what the
+    // screen showed last.
+    bool WaitFor(const std::function<bool()> &ready, const char *what, int timeoutMs = Soon);
+    bool WaitForFront(const std::function<bool(int)> &ready, const char *what);
     // True when the bar shows the same front line for `ms`.
-    bool HoldsAt(int front, int ms = Still) const;
-    bool SpeedControlsShown() const
-    {
-        return Grab(Command1) != startOk_ && Grab(HScroll1) != startSlider_;
-    }
-    bool SpeedControlsHidden() const
-    {
-        return Grab(Command1) == startOk_ && Grab(HScroll1) == startSlider_;
-    }
+    bool HoldsAt(int front, int ms = Still);
+    // Both hand labels show one name, each centred in its box, and Label3 no longer shows
+    // `before`; `name` gets Label3's picture cut to its ink.
+    bool HandsAgree(const QImage &before, QImage *name) const;
+    bool SpeedControlsShown() const;
+    bool SpeedControlsHidden() const;
     bool RematchShown() const { return Grab(Command2) != startButton_; }
+    // The shouts in the players' colours, as while the finish runs.
     bool FinishColours() const
     {
-        return HasColour(Grab(Shout1), Blue) && HasColour(Grab(Shout2), Red);
+        return BluishPixels(Grab(Shout1)) > 0 && ReddishPixels(Grab(Shout2)) > 0;
+    }
+    bool NoShoutColours() const
+    {
+        return BluishPixels(Grab(Shout1)) == 0 && ReddishPixels(Grab(Shout2)) == 0;
     }
     // "むむっ" on both sides, in black at the small size, as after a start or a rematch.
-    bool DrawShouts() const;
-    void Pause();
+    bool DrawShouts();
+    bool Pause();
     // Pauses, moves the slider to the slow end with a click in its track, and confirms.
-    void SetSlowest();
-    void PlayToWin(bool firstPlayer);
-    void CloseAndCheck(bool barMoving);
+    bool SetSlowest();
+    // Taps `key` (with the `held` modifiers down) and waits for the line at that player's end, no
+    // sooner than the speed level allows.
+    bool PlayToWin(bool firstPlayer, unsigned long key, std::initializer_list<unsigned long> held);
+    // Waits for the rematch button, no sooner than the finish at the speed level allows.
+    bool AwaitRematch();
+    bool CloseAndCheck(bool barMoving);
 
     std::unique_ptr<XServer> server_;
     std::unique_ptr<XSession> x_;
@@ -112,6 +137,11 @@ private:
     QImage startOk_;
     QImage startSlider_;
     QImage startButton_;
+    // The speed level last confirmed, as the test set it.
+    int speed_ = 0;
+    // Since the line was first seen at an end.
+    QElapsedTimer ended_;
+    QString seen_;
 };
 
 void PhasesTest::initTestCase()
@@ -126,16 +156,19 @@ void PhasesTest::init()
 {
     // Every game starts with Num Lock on unless the test says otherwise.
     x_->SetNumLock(true);
+    speed_ = 0;
     game_ = std::make_unique<GameProcess>();
     QVERIFY(game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display()));
     window_ = x_->FindWindow(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY(window_ != 0);
+    QVERIFY2(window_ != 0, qPrintable(game_->Errors()));
     x_->Focus(window_);
-    QVERIFY(WaitForFront([](int front) { return front == 320; }));
+    VERIFY_SEEN(WaitForFront([](int front) { return front == 320; }, "the bar split at 320"));
     startOk_ = Grab(Command1);
     startSlider_ = Grab(HScroll1);
     startButton_ = Grab(Command2);
-    QVERIFY(DrawShouts());
+    VERIFY_SEEN(DrawShouts());
+    // Nobody has chosen a hand yet.
+    QVERIFY2(!HasInk(Grab(Hand1)) && !HasInk(Grab(Hand2)), qPrintable(Describe()));
 }
 
 void PhasesTest::cleanup()
@@ -152,66 +185,185 @@ void PhasesTest::cleanup()
     game_.reset();
 }
 
-bool PhasesTest::HoldsAt(int front, int ms) const
+QString PhasesTest::Describe() const
+{
+    const auto ink = [this](const QRect &area) {
+        const QRect bounds = InkBounds(Grab(area));
+        return bounds.isEmpty() ? QStringLiteral("empty")
+                                : QStringLiteral("ink %1 px wide").arg(bounds.width());
+    };
+    const auto shown = [](bool yes) {
+        return yes ? "shown" : "hidden";
+    };
+    const int front = Front();
+    return QStringLiteral("front line %1; hands %2 and %3; shouts with %4 bluish and %5 reddish "
+                          "pixels; 最速 %6, 遅い %7, slider %8, OK %9; rematch button %10")
+        .arg(front >= 0 ? QString::number(front) : QStringLiteral("not a clean split"))
+        .arg(ink(Hand1), ink(Hand2))
+        .arg(BluishPixels(Grab(Shout1)))
+        .arg(ReddishPixels(Grab(Shout2)))
+        .arg(QLatin1String(shown(HasInk(Grab(Fastest)))),
+             QLatin1String(shown(HasInk(Grab(Slowest)))),
+             QLatin1String(shown(Grab(HScroll1) != startSlider_)),
+             QLatin1String(shown(Grab(Command1) != startOk_)),
+             QLatin1String(shown(RematchShown())));
+}
+
+bool PhasesTest::WaitFor(const std::function<bool()> &ready, const char *what, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
-        if (Front() != front) {
+    while (!ready()) {
+        if (clock.elapsed() > timeoutMs) {
+            seen_ = QStringLiteral("waited %1 ms for %2, last saw: %3")
+                        .arg(clock.elapsed())
+                        .arg(QString::fromUtf8(what), Describe());
+            return false;
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool PhasesTest::WaitForFront(const std::function<bool(int)> &ready, const char *what)
+{
+    return WaitFor(
+        [this, &ready] {
+            const int front = Front();
+            return front >= 0 && ready(front);
+        },
+        what);
+}
+
+bool PhasesTest::HoldsAt(int front, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const int now = Front();
+        if (now != front) {
+            seen_ = QStringLiteral("the line moved from %1 to %2 after %3 ms; %4")
+                        .arg(front)
+                        .arg(now)
+                        .arg(clock.elapsed())
+                        .arg(Describe());
             return false;
         }
         QThread::msleep(10);
-    }
-    return Front() == front;
+    } while (clock.elapsed() < ms);
+    return true;
 }
 
-bool PhasesTest::DrawShouts() const
+bool PhasesTest::HandsAgree(const QImage &before, QImage *name) const
 {
-    const auto smallShout = [](const QImage &area) {
-        return HasInk(area) && !HasColour(area, Blue) && !HasColour(area, Red);
-    };
-    // The small shouts sit at the top of their labels, centred.
-    return WaitFor(QRect(130, 72, 60, 16), smallShout) &&
-           WaitFor(QRect(440, 72, 60, 16), smallShout) && !HasInk(Grab(QRect(0, 100, 637, 40)));
+    const QImage first = Grab(Hand1);
+    const QImage second = Grab(Hand2);
+    const QRect ink1 = InkBounds(first);
+    const QRect ink2 = InkBounds(second);
+    *name = first.copy(ink1);
+    // The boxes differ in width by 16 pixels, so a centred name lands on the same fraction of
+    // a pixel in both and is drawn alike, pixel for pixel.
+    return first != before && !ink1.isEmpty() && ink1.size() == ink2.size() &&
+           second.copy(ink2) == *name && qAbs(ink1.center().x() - Hand1.width() / 2) <= 2 &&
+           qAbs(ink2.center().x() - Hand2.width() / 2) <= 2;
 }
 
-void PhasesTest::Pause()
+bool PhasesTest::SpeedControlsShown() const
+{
+    return HasInk(Grab(Fastest)) && HasInk(Grab(Slowest)) && Grab(HScroll1) != startSlider_ &&
+           Grab(Command1) != startOk_;
+}
+
+bool PhasesTest::SpeedControlsHidden() const
+{
+    return !HasInk(Grab(Fastest)) && !HasInk(Grab(Slowest)) && Grab(HScroll1) == startSlider_ &&
+           Grab(Command1) == startOk_;
+}
+
+bool PhasesTest::DrawShouts()
+{
+    // The small shouts sit at the top of their labels, centred, in black.
+    return WaitFor(
+        [this] {
+            return HasInk(Grab(QRect(130, 72, 60, 16))) && HasInk(Grab(QRect(440, 72, 60, 16))) &&
+                   NoShoutColours() && !HasInk(Grab(QRect(0, 100, 637, 40)));
+        },
+        "both shouts small and black");
+}
+
+bool PhasesTest::Pause()
 {
     x_->Tap(XK_Escape);
-    QVERIFY(WaitFor(Command1, [this](const QImage &) { return SpeedControlsShown(); }));
+    return WaitFor([this] { return SpeedControlsShown(); }, "the speed controls");
 }
 
-void PhasesTest::SetSlowest()
+bool PhasesTest::SetSlowest()
 {
-    Pause();
-    // Right of the thumb in the track: a large step, straight to the slow end.
-    x_->Click(window_, QPoint(HScroll1.right() - 40, HScroll1.center().y()));
-    QTest::qWait(50);
-    x_->Click(window_, Centre(Command1));
-    QVERIFY(WaitFor(Command1, [this](const QImage &) { return SpeedControlsHidden(); }));
-}
-
-void PhasesTest::PlayToWin(bool firstPlayer)
-{
-    if (firstPlayer) {
-        // Shift and Ctrl held make no difference to the main row.
-        x_->Press(XK_Shift_L);
-        x_->Press(XK_Control_L);
-        x_->Tap(XK_1);
-        x_->Release(XK_Control_L);
-        x_->Release(XK_Shift_L);
-        QVERIFY(WaitForFront([](int front) { return front == 637; }));
-    } else {
-        x_->Tap(XK_KP_3);
-        // The second player's win leaves only the first column blue.
-        QVERIFY(WaitForFront([](int front) { return front == 0; }));
+    if (!Pause()) {
+        return false;
     }
+    // Right of the thumb in the track: a large step, straight to the slow end.
+    const QImage fastest = Grab(HScroll1);
+    x_->Click(window_, QPoint(HScroll1.right() - 40, HScroll1.center().y()));
+    if (!WaitFor([this, &fastest] { return Grab(HScroll1) != fastest; }, "the thumb to move")) {
+        return false;
+    }
+    x_->Click(window_, Centre(Command1));
+    speed_ = SlowestSpeed;
+    return WaitFor([this] { return SpeedControlsHidden(); }, "the speed controls to go");
 }
 
-void PhasesTest::CloseAndCheck(bool barMoving)
+bool PhasesTest::PlayToWin(bool firstPlayer, unsigned long key,
+                           std::initializer_list<unsigned long> held)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const unsigned long modifier : held) {
+        x_->Press(modifier);
+    }
+    x_->Tap(key);
+    for (const unsigned long modifier : held) {
+        x_->Release(modifier);
+    }
+    // The second player's win leaves only the first column blue.
+    const int end = firstPlayer ? 637 : 0;
+    if (!WaitForFront([end](int front) { return front == end; }, "the line at the end")) {
+        return false;
+    }
+    ended_.start();
+    const qint64 took = clock.elapsed();
+    qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
+          qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
+    if (took < LeastMatchMs(speed_)) {
+        seen_ = QStringLiteral("a match at speed %1 took only %2 ms, at least %3 expected")
+                    .arg(speed_)
+                    .arg(took)
+                    .arg(LeastMatchMs(speed_));
+        return false;
+    }
+    return true;
+}
+
+bool PhasesTest::AwaitRematch()
+{
+    if (!WaitFor([this] { return RematchShown(); }, "the rematch button")) {
+        return false;
+    }
+    const qint64 took = ended_.elapsed();
+    qInfo("the finish at speed %d took %lld ms on screen", speed_, took);
+    if (took < LeastFinishMs(speed_)) {
+        seen_ = QStringLiteral("the finish at speed %1 took only %2 ms, at least %3 expected")
+                    .arg(speed_)
+                    .arg(took)
+                    .arg(LeastFinishMs(speed_));
+        return false;
+    }
+    return true;
+}
+
+bool PhasesTest::CloseAndCheck(bool barMoving)
 {
     const int before = Front();
-    QVERIFY(before >= 0);
     QElapsedTimer clock;
     clock.start();
     x_->RequestClose(window_);
@@ -229,17 +381,17 @@ void PhasesTest::CloseAndCheck(bool barMoving)
     }
     const bool ended = game_->EndsCleanly(qMax(0, int(CloseLimitMs - clock.elapsed())));
     const qint64 took = clock.elapsed();
-    QVERIFY2(ended, qPrintable(QStringLiteral("still running or failed after %1 ms, status %2")
-                                   .arg(took)
-                                   .arg(game_->ExitCode())));
-    QVERIFY(last >= 0);
-    if (barMoving) {
-        QVERIFY2(qAbs(last - before) <= 2 * 3,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(last)));
-    } else {
-        QCOMPARE(last, before);
-    }
+    seen_ = QStringLiteral("line %1 before the close, %2 last seen; %3 after %4 ms, status %5")
+                .arg(before)
+                .arg(last)
+                .arg(QLatin1String(ended ? "ended" : "still running or failed"))
+                .arg(took)
+                .arg(game_->ExitCode());
     qInfo("closed in %lld ms", took);
+    if (!ended || before < 0 || last < 0) {
+        return false;
+    }
+    return barMoving ? qAbs(last - before) <= 2 * 3 : last == before;
 }
 
 void PhasesTest::keypadPlaysOnlyWithNumLock()
@@ -249,15 +401,51 @@ void PhasesTest::keypadPlaysOnlyWithNumLock()
     QVERIFY(!x_->NumLock());
     x_->Tap(XK_KP_1);
     x_->Tap(XK_KP_2);
-    QVERIFY(HoldsAt(320));
+    VERIFY_SEEN(HoldsAt(320));
+    QVERIFY2(!HasInk(Grab(Hand2)), qPrintable(Describe()));
     x_->SetNumLock(true);
     QVERIFY(x_->NumLock());
     x_->Tap(XK_KP_2);
-    QVERIFY(WaitForFront([](int front) { return front < 300; }));
+    VERIFY_SEEN(WaitForFront([](int front) { return front < 300; }, "the line left of 300"));
     // The first player's answer turns the line back.
     x_->Tap(XK_1);
     const int turned = Front();
-    QVERIFY(WaitForFront([turned](int front) { return front > turned + 30; }));
+    VERIFY_SEEN(
+        WaitForFront([turned](int front) { return front > turned + 30; }, "the line turned back"));
+}
+
+void PhasesTest::handLabelsShowEachHand()
+{
+    // Both players pick the same hand, so the line hardly moves while the test reads the
+    // labels; the second player's key comes first, so their first hand shows on an empty label.
+    struct Pick
+    {
+        unsigned long first;
+        unsigned long second;
+    };
+    const Pick picks[] = {{XK_2, XK_KP_2}, {XK_1, XK_KP_1}, {XK_3, XK_KP_3}, {XK_2, XK_KP_2}};
+    QList<QImage> shown; // the hand's name as Label3 shows it, cut to its ink
+    for (const Pick &pick : picks) {
+        const QImage before = Grab(Hand1);
+        x_->Tap(pick.second);
+        x_->Tap(pick.first);
+        QImage name;
+        VERIFY_SEEN(WaitFor([this, &before, &name] { return HandsAgree(before, &name); },
+                            "both hand labels to show the new hand"));
+        shown.append(name);
+    }
+    // Three different names; the same one for the same key.
+    QVERIFY(shown[0] != shown[1] && shown[1] != shown[2] && shown[0] != shown[2]);
+    QCOMPARE(shown[3], shown[0]);
+    // "チョキ" is three characters wide, "グー" and "パー" two.
+    QVERIFY2(shown[0].width() > shown[1].width() + 6 && shown[0].width() > shown[2].width() + 6,
+             qPrintable(QStringLiteral("names %1, %2 and %3 px wide")
+                            .arg(shown[0].width())
+                            .arg(shown[1].width())
+                            .arg(shown[2].width())));
+    // Draws all along: the line stayed near the middle.
+    const int front = Front();
+    QVERIFY2(front > 200 && front < 440, qPrintable(Describe()));
 }
 
 void PhasesTest::pauseHoldsAndResumes_data()
@@ -265,6 +453,7 @@ void PhasesTest::pauseHoldsAndResumes_data()
     QTest::addColumn<Resume>("resume");
     QTest::newRow("click on OK") << Resume::ClickOk;
     QTest::newRow("Enter on the slider") << Resume::EnterOnSlider;
+    QTest::newRow("keypad Enter on the slider") << Resume::KeypadEnterOnSlider;
     QTest::newRow("Space on the slider") << Resume::SpaceOnSlider;
 }
 
@@ -272,16 +461,18 @@ void PhasesTest::pauseHoldsAndResumes()
 {
     QFETCH(Resume, resume);
     x_->Tap(XK_KP_3);
-    QVERIFY(WaitForFront([](int front) { return front < 290; }));
-    Pause();
+    VERIFY_SEEN(WaitForFront([](int front) { return front < 290; }, "the line left of 290"));
+    VERIFY_SEEN(Pause());
     const int paused = Front();
-    QVERIFY(paused > 0 && paused < 290);
-    QVERIFY(HoldsAt(paused));
+    QVERIFY2(paused > 0 && paused < 290, qPrintable(Describe()));
+    VERIFY_SEEN(HoldsAt(paused));
     // Hands while paused change nothing, the slider's arrows move only the slider.
+    const QImage hands = Grab(Hand1);
     x_->Tap(XK_2);
     x_->Tap(XK_KP_1);
     x_->Tap(XK_Right);
-    QVERIFY(HoldsAt(paused));
+    VERIFY_SEEN(HoldsAt(paused));
+    QCOMPARE(Grab(Hand1), hands);
 
     switch (resume) {
     case Resume::ClickOk:
@@ -290,51 +481,63 @@ void PhasesTest::pauseHoldsAndResumes()
     case Resume::EnterOnSlider:
         x_->Tap(XK_Return);
         break;
+    case Resume::KeypadEnterOnSlider:
+        x_->Tap(XK_KP_Enter);
+        break;
     case Resume::SpaceOnSlider:
         x_->Tap(XK_space);
         break;
     }
-    QVERIFY(WaitFor(Command1, [this](const QImage &) { return SpeedControlsHidden(); }));
+    VERIFY_SEEN(WaitFor([this] { return SpeedControlsHidden(); }, "the speed controls to go"));
     // Both hands were cleared: the line stands where the pause left it, until a key comes.
-    QVERIFY(HoldsAt(paused));
+    VERIFY_SEEN(HoldsAt(paused));
     x_->Tap(XK_3);
-    QVERIFY(WaitForFront([paused](int front) { return front > paused + 30; }));
+    VERIFY_SEEN(WaitForFront([paused](int front) { return front > paused + 30; },
+                             "the line moving right again"));
 }
 
 void PhasesTest::winFinishAndRematch_data()
 {
     QTest::addColumn<bool>("firstPlayer");
+    QTest::addColumn<int>("key"); // an X keysym
     QTest::addColumn<Rematch>("rematch");
     QTest::addColumn<bool>("slowest");
-    QTest::newRow("first player, Enter") << true << Rematch::Enter << false;
-    QTest::newRow("second player, Space") << false << Rematch::Space << false;
-    QTest::newRow("second player, click, slowest") << false << Rematch::Click << true;
+    QTest::newRow("first player, rock, Enter") << true << XK_1 << Rematch::Enter << false;
+    QTest::newRow("second player, paper, Space") << false << XK_KP_3 << Rematch::Space << false;
+    QTest::newRow("second player, rock, click, slowest")
+        << false << XK_KP_1 << Rematch::Click << true;
 }
 
 void PhasesTest::winFinishAndRematch()
 {
     QFETCH(bool, firstPlayer);
+    QFETCH(int, key);
     QFETCH(Rematch, rematch);
     QFETCH(bool, slowest);
     if (slowest) {
-        SetSlowest();
+        VERIFY_SEEN(SetSlowest());
     }
-    PlayToWin(firstPlayer);
+    // Shift and Ctrl held make no difference to the main row.
+    const std::initializer_list<unsigned long> noModifiers{};
+    const std::initializer_list<unsigned long> shiftAndCtrl{XK_Shift_L, XK_Control_L};
+    VERIFY_SEEN(PlayToWin(firstPlayer, static_cast<unsigned long>(key),
+                          firstPlayer ? shiftAndCtrl : noModifiers));
     const int end = Front();
+    const QImage hand1 = Grab(Hand1);
+    const QImage hand2 = Grab(Hand2);
 
     // Finishing: the shouts shrink in the players' colours; keys, Escape included, are
     // overwritten by the rematch.
-    QVERIFY(WaitFor(Shout1, [this](const QImage &) { return FinishColours(); }));
+    VERIFY_SEEN(WaitFor([this] { return FinishColours(); }, "the shouts in colour"));
     x_->Tap(XK_Escape);
     x_->Tap(firstPlayer ? XK_KP_1 : XK_1);
 
     // Awaiting the rematch: the button, the shouts black, the bar as the match ended.
-    QVERIFY(WaitFor(Command2, [this](const QImage &) { return RematchShown(); }));
-    QVERIFY(!HasColour(Grab(Shout1), Blue));
-    QVERIFY(!HasColour(Grab(Shout2), Red));
+    VERIFY_SEEN(AwaitRematch());
+    VERIFY_SEEN(WaitFor([this] { return NoShoutColours(); }, "both shouts back in black"));
     x_->Tap(XK_Escape);
-    QVERIFY(HoldsAt(end));
-    QVERIFY(SpeedControlsHidden());
+    VERIFY_SEEN(HoldsAt(end));
+    QVERIFY2(SpeedControlsHidden(), qPrintable(Describe()));
 
     switch (rematch) {
     case Rematch::Enter:
@@ -347,14 +550,16 @@ void PhasesTest::winFinishAndRematch()
         x_->Click(window_, Centre(Command2));
         break;
     }
-    // Playing again from the middle, both hands empty, no pause left over from the Escapes.
-    QVERIFY(WaitForFront([](int front) { return front == 320; }));
-    QVERIFY(WaitFor(Command2, [this](const QImage &) { return !RematchShown(); }));
-    QVERIFY(DrawShouts());
-    QVERIFY(HoldsAt(320));
-    QVERIFY(SpeedControlsHidden());
+    // Playing again from the middle, both hands empty, no pause left over from the Escapes;
+    // the hand labels keep what the last match left.
+    VERIFY_SEEN(WaitForFront([](int front) { return front == 320; }, "the bar split at 320"));
+    VERIFY_SEEN(WaitFor([this] { return !RematchShown(); }, "the rematch button to go"));
+    VERIFY_SEEN(DrawShouts());
+    VERIFY_SEEN(HoldsAt(320));
+    QVERIFY2(SpeedControlsHidden(), qPrintable(Describe()));
+    QVERIFY2(Grab(Hand1) == hand1 && Grab(Hand2) == hand2, qPrintable(Describe()));
     // The same side wins again; the slow pace lasts across the rematch.
-    PlayToWin(firstPlayer);
+    VERIFY_SEEN(PlayToWin(firstPlayer, static_cast<unsigned long>(key), noModifiers));
 }
 
 void PhasesTest::closeEndsAtOnce_data()
@@ -374,27 +579,34 @@ void PhasesTest::closeEndsAtOnce()
     switch (phase) {
     case Phase::Playing:
         break;
-    case Phase::PlayingSlowest:
+    case Phase::PlayingSlowest: {
         // At the slowest pace each step waits 8 ms: the close comes during such a wait.
-        SetSlowest();
+        VERIFY_SEEN(SetSlowest());
+        QElapsedTimer clock;
+        clock.start();
         x_->Tap(XK_2);
-        QVERIFY(WaitForFront([](int front) { return front > 340; }));
+        VERIFY_SEEN(WaitForFront([](int front) { return front > 340; }, "the line past 340"));
+        // Seven steps, each more than 8 ms after the one before.
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 6 * 9 * 3 / 4,
+                 qPrintable(QStringLiteral("seven slow steps in %1 ms").arg(took)));
         moving = true;
         break;
+    }
     case Phase::Finishing:
-        SetSlowest();
-        PlayToWin(true);
-        QVERIFY(WaitFor(Shout1, [this](const QImage &) { return FinishColours(); }));
+        VERIFY_SEEN(SetSlowest());
+        VERIFY_SEEN(PlayToWin(true, XK_1, {}));
+        VERIFY_SEEN(WaitFor([this] { return FinishColours(); }, "the shouts in colour"));
         break;
     case Phase::AwaitingRematch:
-        PlayToWin(false);
-        QVERIFY(WaitFor(Command2, [this](const QImage &) { return RematchShown(); }));
+        VERIFY_SEEN(PlayToWin(false, XK_KP_3, {}));
+        VERIFY_SEEN(AwaitRematch());
         break;
     case Phase::Paused:
-        Pause();
+        VERIFY_SEEN(Pause());
         break;
     }
-    CloseAndCheck(moving);
+    VERIFY_SEEN(CloseAndCheck(moving));
 }
 
 QTEST_GUILESS_MAIN(PhasesTest)

@@ -57,7 +57,9 @@ private slots:
 void RandomPlayTest::randomPlayKeepsTheGameWhole()
 {
     const int seconds = EnvironmentNumber("MURUTEKA_RANDOM_SECONDS", DefaultSeconds);
-    // The same input stream on every run unless a seed is given, so a failure replays.
+    // The same stream of keys and clicks on every run unless a seed is given. Only the stream
+    // repeats: where each input lands in the match depends on the machine's timing, so a
+    // failure need not come back on a second run with the same seed.
     const auto seed =
         static_cast<std::uint32_t>(EnvironmentNumber("MURUTEKA_RANDOM_SEED", DefaultSeed));
     qInfo("random play for %d s, MURUTEKA_RANDOM_SEED=%u", seconds, seed);
@@ -76,8 +78,9 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     const unsigned long window = x.FindWindow(QStringLiteral("ムルテカ"), 10000);
     QVERIFY(window != 0);
     x.Focus(window);
-    QVERIFY(x.WaitFor(
-        window, Bar, [](const QImage &bar) { return SplitOf(bar) >= 0; }, 5000));
+    QVERIFY2(x.WaitFor(
+                 window, Bar, [](const QImage &bar) { return SplitOf(bar) >= 0; }, 5000),
+             "the bar never showed a blue part then a red part");
 
     // Hands come far more often than anything else, so that matches end now and then.
     const unsigned long hands[] = {XK_1, XK_2, XK_3, XK_KP_1, XK_KP_2, XK_KP_3};

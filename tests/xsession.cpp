@@ -111,25 +111,30 @@ unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &
     return found;
 }
 
-unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
+bool XSession::HasTitle(unsigned long window, const QString &title) const
 {
     const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    const auto named = [this, netName, utf8, &title](unsigned long window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        bool same = false;
-        if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format,
-                               &items, &after, &data) == Success &&
-            data != nullptr) {
-            same = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                     static_cast<qsizetype>(items)) == title;
-            XFree(data);
-        }
-        return same;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        same = QString::fromUtf8(reinterpret_cast<const char *>(data),
+                                 static_cast<qsizetype>(items)) == title;
+        XFree(data);
+    }
+    return same;
+}
+
+unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
+{
+    const auto named = [this, &title](unsigned long window) {
+        return HasTitle(window, title);
     };
     QElapsedTimer clock;
     clock.start();
@@ -287,24 +292,10 @@ bool XSession::HasWindowManager() const
 
 unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
 {
-    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    const auto named = [this, netName, utf8, &title](Window window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        bool same = false;
-        if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format,
-                               &items, &after, &data) == Success &&
-            data != nullptr) {
-            same = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                     static_cast<qsizetype>(items)) == title;
-            XFree(data);
-        }
+    const auto named = [this, &title](Window window) {
         XWindowAttributes attributes;
-        return same && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+        return HasTitle(window, title) &&
+               XGetWindowAttributes(display_, window, &attributes) != 0 &&
                attributes.map_state == IsViewable;
     };
     const std::function<Window(Window)> search = [this, &named, &search](Window parent) {

@@ -96,6 +96,8 @@ public:
 
 private:
     void Sync() const;
+    // Whether the window's _NET_WM_NAME is `title`.
+    bool HasTitle(unsigned long window, const QString &title) const;
     // The first mapped child of the root window for which `matches` holds, or 0.
     unsigned long FirstTopLevel(const std::function<bool(unsigned long)> &matches) const;
 

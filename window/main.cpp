@@ -1,3 +1,4 @@
+#include "window/commandline.h"
 #include "window/displaysetup.h"
 #include "window/form1.h"
 #include "window/gameicon.h"
@@ -6,8 +7,13 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv)) {
+        return *status;
+    }
     PrepareDisplay();
-    QApplication app(argc, argv);
+    std::vector<char *> arguments = ToolkitArguments(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    QApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("muruteka"));
     QApplication::setDesktopFileName(GameAppId);
     Form1 form;

@@ -10,7 +10,7 @@ root=$2
 rm -rf "$root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 
-check_layout "$root/usr"
+check_layout "$root/usr" bin
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
 appstreamcli validate-tree --no-net "$root/usr"

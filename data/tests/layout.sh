@@ -17,17 +17,27 @@ png_size() {
     echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3])) $(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))"
 }
 
+# Usage: check_layout PREFIX BINDIR, BINDIR being where the game itself lies (bin, or games
+# in the Debian package).
 check_layout() {
-    local prefix=$1 size icon
+    local prefix=$1 bindir=$2 size icon
     local desktop="$prefix/share/applications/$app_id.desktop"
     local metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
 
-    [ -x "$prefix/bin/muruteka" ] || fail "no executable bin/muruteka"
+    [ -x "$prefix/$bindir/muruteka" ] || fail "no executable $bindir/muruteka"
+    [ -f "$prefix/share/man/man6/muruteka.6.gz" ] || fail "no manual page share/man/man6/muruteka.6.gz"
+    [ -f "$prefix/share/doc/muruteka/changelog.gz" ] || fail "no changelog share/doc/muruteka/changelog.gz"
     [ -f "$desktop" ] || fail "no desktop entry share/applications/$app_id.desktop"
     [ -f "$metainfo" ] || fail "no metainfo share/metainfo/$app_id.metainfo.xml"
     [ -f "$prefix/share/doc/muruteka/copyright" ] || fail "no licence share/doc/muruteka/copyright"
-    grep -q '^Exec=muruteka$' "$desktop" || fail "the desktop entry does not start bin/muruteka"
+    # By name, found on the PATH: /usr/games and ~/.local/bin are both on it.
+    grep -q '^Exec=muruteka$' "$desktop" || fail "the desktop entry does not start muruteka"
     grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
+    # Menus file an entry by its main category; without one it lands in a catch-all section.
+    local categories
+    categories=$(sed -n 's/^Categories=//p' "$desktop")
+    [[ ";$categories" == *";Game;"* ]] ||
+        fail "the desktop entry's categories \"$categories\" lack the main category Game"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch the desktop entry"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the build with CPack, unpacks it into a scratch root and checks
-# what lands where, and that the dependencies name the libraries and the font.
+# Builds the Debian package of the build with CPack, has lintian check it as Debian checks its
+# packages, unpacks it into a scratch root and checks what lands where, and that the
+# dependencies name the libraries and the font.
 # Usage: packagecheck.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 source "$(dirname "$0")/layout.sh"
@@ -29,6 +30,21 @@ if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/'; t
     fail "the package puts files outside /usr"
 fi
 
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] || fail "the package does not recommend qt6-wayland"
+
+# Any error or warning fails; pedantic and informational tags are only shown.
+lintian --pedantic --info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    { grep -v '^running with root' "$scratch/lintian.log" >&2; fail "lintian: errors or warnings"; }
+grep '^[A-Z]: ' "$scratch/lintian.log" || echo "lintian: no tags"
+
 dpkg-deb -x "$deb" "$scratch/root"
-check_layout "$scratch/root/usr"
+check_layout "$scratch/root/usr" games
+[ ! -e "$scratch/root/usr/bin" ] || fail "the package has a usr/bin beside usr/games"
+# The changelog's latest entry is this version, and the maintainer's.
+changes="$scratch/changelog"
+zcat "$scratch/root/usr/share/doc/muruteka/changelog.gz" >"$changes"
+[ "$(dpkg-parsechangelog -l "$changes" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's latest entry is not version $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-parsechangelog -l "$changes" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
+    fail "the changelog's latest entry is not the package's maintainer's"
 desktop-file-validate "$scratch/root/usr/share/applications/$app_id.desktop"

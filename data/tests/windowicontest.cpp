@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QTest>
 
 #include <X11/Xatom.h>
@@ -100,16 +99,10 @@ void WindowIconTest::initTestCase()
     XSession session(server.Display());
     QVERIFY(session.IsOpen());
 
-    QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), server.Display());
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    game.setProcessEnvironment(env);
-    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    game.start(QStringLiteral(MURUTEKA_BINARY), {});
-    QVERIFY(game.waitForStarted());
+    GameProcess game;
+    QVERIFY(game.Start(QStringLiteral(MURUTEKA_BINARY), server.Display()));
     const unsigned long window = session.FindWindow(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY(window != 0);
+    QVERIFY2(window != 0, qPrintable(game.Errors()));
 
     Display *x = XOpenDisplay(server.Display().toLatin1().constData());
     QVERIFY(x != nullptr);
@@ -124,8 +117,10 @@ void WindowIconTest::initTestCase()
     XCloseDisplay(x);
 
     session.RequestClose(window);
-    QVERIFY(WaitForExit(game, 2000));
-    QCOMPARE(game.exitCode(), 0);
+    QVERIFY2(game.EndsCleanly(5000),
+             qPrintable(QStringLiteral("status %1: %2").arg(game.ExitCode()).arg(game.Errors())));
+    const QString reports = game.SanitizerReports();
+    QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
 void WindowIconTest::everySizeIsTheInstalledIcon_data()

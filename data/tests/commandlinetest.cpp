@@ -1,0 +1,447 @@
+#include "tests/xsession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <utility>
+
+// The built game's command line: its own two options, the start without a display, the
+// toolkit's options that keep working, and those that must leave the form as it is.
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
+    void refusesWithoutDisplay_data();
+    void refusesWithoutDisplay();
+    void startsOnChosenPlatform_data();
+    void startsOnChosenPlatform();
+    void formStaysAsItIs_data();
+    void formStaysAsItIs();
+
+private:
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XSession> session_;
+    QImage plainForm_;
+    QPoint plainOrigin_;
+    QTemporaryDir scratch_;
+};
+
+namespace {
+
+const QString Caption = QStringLiteral("ムルテカ");
+const QStringList DisplayVariables{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                   QStringLiteral("QT_QPA_PLATFORM")};
+
+struct Run
+{
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : DisplayVariables) {
+        env.remove(variable);
+    }
+    return env;
+}
+
+// Puts NAME=VALUE pairs into the environment; an empty VALUE is kept as set but empty.
+QProcessEnvironment With(QProcessEnvironment env, const QStringList &pairs)
+{
+    for (const QString &pair : pairs) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        env.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return env;
+}
+
+Run RunToEnd(const QStringList &arguments, const QProcessEnvironment &env)
+{
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(MURUTEKA_BINARY), arguments);
+    Run run;
+    if (!game.waitForFinished(10000)) {
+        game.kill();
+        game.waitForFinished();
+        run.err = QStringLiteral("(still running after 10 s)");
+        return run;
+    }
+    run.status = game.exitStatus();
+    run.code = game.exitCode();
+    run.out = QString::fromUtf8(game.readAllStandardOutput());
+    run.err = QString::fromUtf8(game.readAllStandardError());
+    return run;
+}
+
+QString Describe(const Run &run)
+{
+    return QStringLiteral("%1 %2, output \"%3\", errors \"%4\"")
+        .arg(run.status == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("crash"))
+        .arg(run.code)
+        .arg(run.out, run.err);
+}
+
+QString TitleOf(const QString &display, unsigned long window)
+{
+    Display *x = XOpenDisplay(display.toLatin1().constData());
+    if (x == nullptr) {
+        return {};
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    QString title;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        title =
+            QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(items));
+        XFree(data);
+    }
+    XCloseDisplay(x);
+    return title;
+}
+
+QSize SizeOf(const QString &display, unsigned long window)
+{
+    Display *x = XOpenDisplay(display.toLatin1().constData());
+    if (x == nullptr) {
+        return {};
+    }
+    XWindowAttributes attributes;
+    QSize size;
+    if (XGetWindowAttributes(x, window, &attributes) != 0) {
+        size = QSize(attributes.width, attributes.height);
+    }
+    XCloseDisplay(x);
+    return size;
+}
+
+// Whether the first step has drawn: the bar in blue then red, and both shouts in dark ink.
+bool FirstStepDrawn(const QImage &client)
+{
+    const auto inked = [&client](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (client.valid(x, y) && qGray(client.pixel(x, y)) < 100) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb red = qRgb(255, 0, 0);
+    return client.valid(637, 50) && (client.pixel(0, 50) | 0xFF000000U) == blue &&
+           (client.pixel(637, 50) | 0xFF000000U) == red && inked(QRect(0, 72, 337, 73)) &&
+           inked(QRect(280, 72, 358, 73));
+}
+
+// Where two images differ, for a failure message; empty when they are alike.
+QString Difference(const QImage &shown, const QImage &expected)
+{
+    if (shown.size() != expected.size()) {
+        return QStringLiteral("the client area is %1 x %2, not %3 x %4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    }
+    int count = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y) && count++ == 0) {
+                first = QPoint(x, y);
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return QStringLiteral("%1 pixels differ, the first at (%2, %3): #%4 instead of #%5")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(shown.pixel(first) & 0xFFFFFFU, 6, 16, QLatin1Char('0'))
+        .arg(expected.pixel(first) & 0xFFFFFFU, 6, 16, QLatin1Char('0'));
+}
+
+// The game's window as it stands once the first steps have drawn the bar and the shouts: with
+// no key pressed every later step draws the same.
+class ShownGame
+{
+public:
+    ShownGame(const XSession &session, QString display, const QStringList &arguments,
+              const QProcessEnvironment &env)
+        : session_(session), display_(std::move(display))
+    {
+        game_.setProcessEnvironment(env);
+        game_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        game_.start(QStringLiteral(MURUTEKA_BINARY), arguments);
+        if (!game_.waitForStarted()) {
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (window_ == 0 && game_.state() == QProcess::Running && clock.elapsed() < 10000) {
+            window_ = session.WindowOfProcess(game_.processId());
+            QTest::qWait(10);
+        }
+    }
+    ~ShownGame()
+    {
+        if (window_ != 0) {
+            session_.RequestClose(window_);
+        }
+        if (!WaitForExit(game_, 2000)) {
+            game_.kill();
+            game_.waitForFinished();
+        }
+    }
+    ShownGame(const ShownGame &) = delete;
+    ShownGame &operator=(const ShownGame &) = delete;
+    ShownGame(ShownGame &&) = delete;
+    ShownGame &operator=(ShownGame &&) = delete;
+
+    unsigned long Window() const { return window_; }
+    QString Title() const { return TitleOf(display_, window_); }
+
+    // The whole client area once the bar and both shouts are drawn, or a null image.
+    QImage Settled() const
+    {
+        const QRect client(QPoint(), SizeOf(display_, window_));
+        QImage shown;
+        const bool settled = session_.WaitFor(
+            window_, client,
+            [&shown](const QImage &image) {
+                shown = image;
+                return FirstStepDrawn(image);
+            },
+            10000);
+        return settled ? shown : QImage();
+    }
+
+private:
+    const XSession &session_;
+    QString display_;
+    QProcess game_;
+    unsigned long window_ = 0;
+};
+
+} // namespace
+
+void CommandLineTest::initTestCase()
+{
+    server_ = std::make_unique<XServer>();
+    QVERIFY(server_->IsRunning());
+    session_ = std::make_unique<XSession>(server_->Display());
+    QVERIFY(session_->IsOpen());
+    QVERIFY(scratch_.isValid());
+
+    const ShownGame plain(
+        *session_, server_->Display(), {},
+        With(WithoutDisplay(), {QStringLiteral("DISPLAY=") + server_->Display()}));
+    QVERIFY2(plain.Window() != 0, "the game showed no window");
+    QCOMPARE(plain.Title(), Caption);
+    plainForm_ = plain.Settled();
+    plainOrigin_ = session_->ClientOrigin(plain.Window());
+    QVERIFY2(!plainForm_.isNull(), "the bar and the shouts were never drawn");
+}
+
+void CommandLineTest::answersWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("expected");
+
+    const QString help = QStringLiteral("Usage: muruteka [--help | --version]\n");
+    const QString version = QStringLiteral("muruteka " MURUTEKA_VERSION "\n");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QStringList{} << help;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QStringList{}
+                               << version;
+    // Were the window system opened first, Qt would give up here: there is no X server.
+    QTest::newRow("--help, X11 chosen")
+        << QStringList{QStringLiteral("--help")}
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")} << help;
+    QTest::newRow("--version after Qt's options")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
+                       QStringLiteral("-reverse"), QStringLiteral("--version")}
+        << QStringList{} << version;
+    QTest::newRow("--help, Wayland named but absent")
+        << QStringList{QStringLiteral("--help")}
+        << QStringList{QStringLiteral("WAYLAND_DISPLAY=muruteka-none"),
+                       QStringLiteral("QT_QPA_PLATFORM=wayland")}
+        << help;
+}
+
+void CommandLineTest::answersWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, expected);
+
+    const Run run = RunToEnd(arguments, With(WithoutDisplay(), environment));
+    QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, qPrintable(Describe(run)));
+    QVERIFY2(run.out.startsWith(expected), qPrintable(Describe(run)));
+    QVERIFY2(run.err.isEmpty(), qPrintable(Describe(run)));
+    if (arguments.contains(QStringLiteral("--help"))) {
+        for (const QString &option : {QStringLiteral("--help "), QStringLiteral("--version ")}) {
+            QVERIFY2(run.out.contains(QStringLiteral("\n  ") + option), qPrintable(run.out));
+        }
+    }
+}
+
+void CommandLineTest::refusesWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+
+    QTest::newRow("nothing set") << QStringList{} << QStringList{};
+    QTest::newRow("both set but empty")
+        << QStringList{}
+        << QStringList{QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY="),
+                       QStringLiteral("QT_QPA_PLATFORM=")};
+    QTest::newRow("options that choose no display")
+        << QStringList{QStringLiteral("-reverse"), QStringLiteral("-platform")} << QStringList{};
+}
+
+void CommandLineTest::refusesWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+
+    const Run run = RunToEnd(arguments, With(WithoutDisplay(), environment));
+    QVERIFY2(run.status == QProcess::NormalExit && run.code == 1, qPrintable(Describe(run)));
+    QVERIFY2(run.out.isEmpty(), qPrintable(Describe(run)));
+    QVERIFY2(run.err.count(QLatin1Char('\n')) == 1 && run.err.endsWith(QLatin1Char('\n')),
+             qPrintable(Describe(run)));
+    QVERIFY2(run.err.contains(QLatin1String("graphical display")), qPrintable(Describe(run)));
+}
+
+void CommandLineTest::startsOnChosenPlatform_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+
+    QTest::newRow("QT_QPA_PLATFORM=offscreen")
+        << QStringList{} << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")};
+    QTest::newRow("-platform offscreen")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} << QStringList{};
+    QTest::newRow("--platform offscreen")
+        << QStringList{QStringLiteral("--platform"), QStringLiteral("offscreen")} << QStringList{};
+}
+
+// The offscreen platform needs no display: the game runs on it, with no window to see, until
+// it is ended; so the test waits for the platform plugin to be loaded.
+void CommandLineTest::startsOnChosenPlatform()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+
+    QProcess game;
+    game.setProcessEnvironment(With(WithoutDisplay(), environment));
+    game.start(QStringLiteral(MURUTEKA_BINARY), arguments);
+    QVERIFY(game.waitForStarted());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
+    bool loaded = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!loaded && game.state() == QProcess::Running && clock.elapsed() < 10000) {
+        if (maps.open(QIODevice::ReadOnly)) {
+            loaded = maps.readAll().contains("libqoffscreen.so");
+            maps.close();
+        }
+        QTest::qWait(10);
+    }
+    const bool running = game.state() == QProcess::Running;
+    game.kill();
+    game.waitForFinished();
+    QVERIFY2(loaded && running,
+             qPrintable(QStringLiteral("the game %1 without the offscreen platform; errors \"%2\"")
+                            .arg(running ? QStringLiteral("ran") : QStringLiteral("ended"))
+                            .arg(QString::fromUtf8(game.readAllStandardError()))));
+}
+
+void CommandLineTest::formStaysAsItIs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("displayOnCommandLine");
+
+    const QString styleSheet = scratch_.filePath(QStringLiteral("green.qss"));
+    QFile file(styleSheet);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("QWidget { background: #00ff00; color: #ff00ff; }\n");
+    file.close();
+    const QString geometry = QStringLiteral("320x200+0+0");
+
+    QTest::newRow("-display") << QStringList{QStringLiteral("-display"), server_->Display()}
+                              << true;
+    // Qt takes the value of a window option from one argument further on, hence the
+    // repeated values.
+    const QString other = QStringLiteral("Other");
+    QTest::newRow("-reverse") << QStringList{QStringLiteral("-reverse")} << false;
+    QTest::newRow("--reverse") << QStringList{QStringLiteral("--reverse")} << false;
+    QTest::newRow("-qwindowtitle")
+        << QStringList{QStringLiteral("-qwindowtitle"), other, other} << false;
+    QTest::newRow("-title") << QStringList{QStringLiteral("-title"), other, other} << false;
+    QTest::newRow("-qwindowgeometry")
+        << QStringList{QStringLiteral("-qwindowgeometry"), geometry, geometry} << false;
+    QTest::newRow("-geometry") << QStringList{QStringLiteral("-geometry"), geometry, geometry}
+                               << false;
+    QTest::newRow("-stylesheet=") << QStringList{QStringLiteral("-stylesheet=") + styleSheet}
+                                  << false;
+    QTest::newRow("all of them, and one Qt does not know")
+        << QStringList{QStringLiteral("-reverse"),
+                       QStringLiteral("-qwindowtitle"),
+                       other,
+                       QStringLiteral("-geometry"),
+                       geometry,
+                       QStringLiteral("-stylesheet"),
+                       styleSheet,
+                       QStringLiteral("-no-such-option")}
+        << false;
+}
+
+// Whatever the arguments, the window shows the caption, in the same place, and pixel for pixel
+// the form of a start without any.
+void CommandLineTest::formStaysAsItIs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, displayOnCommandLine);
+
+    const QProcessEnvironment env =
+        displayOnCommandLine
+            ? WithoutDisplay()
+            : With(WithoutDisplay(), {QStringLiteral("DISPLAY=") + server_->Display()});
+    const ShownGame game(*session_, server_->Display(), arguments, env);
+    QVERIFY2(game.Window() != 0, "the game showed no window");
+    QCOMPARE(game.Title(), Caption);
+    QCOMPARE(session_->ClientOrigin(game.Window()), plainOrigin_);
+    const QImage shown = game.Settled();
+    QVERIFY2(!shown.isNull(), "the bar and the shouts were never drawn");
+    const QString difference = Difference(shown, plainForm_);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "commandlinetest.moc"
