@@ -32,16 +32,22 @@ enum class Phase
     Paused,
 };
 
-// Frames the game sent after the compositor's close reached it, from its WAYLAND_DEBUG log.
-int FramesAfterClose(const QString &log)
+// How often the game asked for `request` after the compositor's close reached it, from its
+// WAYLAND_DEBUG log.
+int AfterClose(const QString &log, const QString &request)
 {
     const qsizetype close =
         log.indexOf(QRegularExpression(QStringLiteral("xdg_toplevel@\\d+\\.close\\(\\)")));
     if (close < 0) {
         return -1;
     }
-    return int(log.mid(close).count(
-        QRegularExpression(QStringLiteral("wl_surface@\\d+\\.attach\\(wl_buffer@"))));
+    return int(log.mid(close).count(QRegularExpression(QStringLiteral("-> ") + request)));
+}
+
+// Frames the game sent after the close.
+int FramesAfterClose(const QString &log)
+{
+    return AfterClose(log, QStringLiteral("wl_surface@\\d+\\.attach\\(wl_buffer@"));
 }
 
 } // namespace
@@ -142,7 +148,9 @@ void WaylandTest::EndGame()
 {
     if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
         QVERIFY(session_->RequestClose(game_->Pid()));
-        QVERIFY2(game_->EndsCleanly(Soon), qPrintable(game_->Ending()));
+        QVERIFY2(game_->EndsCleanly(Soon),
+                 qPrintable(game_->Ending() + QStringLiteral("; the game said: ") +
+                            game_->Errors().right(2000)));
     }
     if (game_) {
         const QString reports = game_->SanitizerReports();
@@ -380,6 +388,11 @@ void WaylandTest::closeDrawsNothingMore()
     const int frames = FramesAfterClose(game_->Errors());
     QVERIFY2(frames >= 0, "the close never reached the game");
     QVERIFY2(frames <= 1, qPrintable(QStringLiteral("%1 frames after the close").arg(frames)));
+    // Taking the window down through Qt's Wayland plugin can abort in libwayland on a busy
+    // machine: the game leaves it to the compositor.
+    const int teardowns =
+        AfterClose(game_->Errors(), QStringLiteral("xdg_toplevel@\\d+\\.destroy\\(\\)"));
+    QVERIFY2(teardowns == 0, "the game took its window down itself");
     qInfo("closed in %lld ms, %d frames after the close", took, frames);
 }
 

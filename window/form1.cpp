@@ -481,14 +481,16 @@ void Form1::EndWhenIdle()
         }
     }
     ending_ = true;
-    close();
-    // Qt's Wayland plugin can hang in its own teardown: when the compositor's answer to the
-    // window going away arrives as the event loop winds down, one of its reading threads waits
-    // for a read that nobody will do any more. Nothing of the game is left to run or to show,
-    // so on Wayland the program ends here, and the compositor frees what the window held.
+    // Qt's Wayland plugin is not safe in its own teardown: hiding the window destroys its
+    // Wayland objects, and on a busy machine libwayland can abort there on one that has no
+    // references left; and when the compositor's answer arrives as the event loop winds down,
+    // one of the plugin's reading threads waits for a read that nobody will do any more.
+    // Nothing of the game is left to run or to show, so on Wayland the program ends here with
+    // the window as it is, and the compositor frees what the window held.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::_Exit(EXIT_SUCCESS);
     }
+    close();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
