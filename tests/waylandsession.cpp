@@ -1,5 +1,7 @@
 #include "waylandsession.h"
 
+#include "sanitizerreports.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -398,14 +400,7 @@ QString WaylandGame::Errors()
 
 QString WaylandGame::SanitizerReports()
 {
-    QStringList reports;
-    for (const QString &line : Errors().split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("Sanitizer")) ||
-            line.contains(QLatin1String("runtime error:"))) {
-            reports.append(line);
-        }
-    }
-    return reports.join(QLatin1Char('\n'));
+    return SanitizerReportsIn(Errors());
 }
 
 bool WaitForScreen(const WaylandSession &session, const QRect &area,

@@ -1,5 +1,7 @@
 #include "xsession.h"
 
+#include "sanitizerreports.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -473,14 +475,7 @@ QString GameProcess::Errors()
 
 QString GameProcess::SanitizerReports()
 {
-    QStringList reports;
-    for (const QString &line : Errors().split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("Sanitizer")) ||
-            line.contains(QLatin1String("runtime error:"))) {
-            reports.append(line);
-        }
-    }
-    return reports.join(QLatin1Char('\n'));
+    return SanitizerReportsIn(Errors());
 }
 
 long GameProcess::ResidentKiB() const
