@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -87,44 +88,56 @@ void Form1::CreateControls()
         QString text;
         Qt::Alignment alignment;
         bool shown;
+        // Which of the flow's labels it is; none for the legends, whose text never changes.
+        std::optional<Control> control;
     };
     const LabelLayout labels[] = {
-        {"Label7", {16, 16, 57, 17}, QStringLiteral("1Player"), Qt::AlignLeft, true},
-        {"Label3", {88, 16, 57, 17}, QString(), Qt::AlignHCenter, true},
-        {"Label4", {488, 16, 73, 17}, QString(), Qt::AlignHCenter, true},
-        {"Label8", {576, 16, 49, 17}, QStringLiteral("2Player"), Qt::AlignRight, true},
-        {"Label5", {-24, 72, 361, 73}, QString(), Qt::AlignHCenter, true},
-        {"Label6", {280, 72, 377, 73}, QString(), Qt::AlignHCenter, true},
+        {"Label7", {16, 16, 57, 17}, QStringLiteral("1Player"), Qt::AlignLeft, true, {}},
+        {"Label3", {88, 16, 57, 17}, QString(), Qt::AlignHCenter, true, Control::Label3},
+        {"Label4", {488, 16, 73, 17}, QString(), Qt::AlignHCenter, true, Control::Label4},
+        {"Label8", {576, 16, 49, 17}, QStringLiteral("2Player"), Qt::AlignRight, true, {}},
+        {"Label5", {-24, 72, 361, 73}, QString(), Qt::AlignHCenter, true, Control::Label5},
+        {"Label6", {280, 72, 377, 73}, QString(), Qt::AlignHCenter, true, Control::Label6},
         {"Label1",
          {152, 296, 49, 57},
          QStringLiteral("1Player 1:グー  2:チョキ 3:パー"),
          Qt::AlignLeft,
-         true},
+         true,
+         {}},
         {"Label2",
          {440, 296, 81, 57},
          QStringLiteral("2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー"),
          Qt::AlignLeft,
-         true},
-        {"Label10", {280, 320, 81, 17}, QStringLiteral("ESC:速度調整"), Qt::AlignLeft, true},
-        {"Label11", {72, 376, 33, 17}, QStringLiteral("最速"), Qt::AlignLeft, false},
-        {"Label12", {512, 376, 33, 17}, QStringLiteral("遅い"), Qt::AlignLeft, false},
+         true,
+         {}},
+        {"Label10", {280, 320, 81, 17}, QStringLiteral("ESC:速度調整"), Qt::AlignLeft, true, {}},
+        {"Label11",
+         {72, 376, 33, 17},
+         QStringLiteral("最速"),
+         Qt::AlignLeft,
+         false,
+         Control::Label11},
+        {"Label12",
+         {512, 376, 33, 17},
+         QStringLiteral("遅い"),
+         Qt::AlignLeft,
+         false,
+         Control::Label12},
     };
     for (const LabelLayout &layout : labels) {
         auto *label = new FormLabel(layout.text, layout.alignment, this);
         label->setObjectName(QLatin1String(layout.name));
         label->setGeometry(layout.geometry);
         label->setVisible(layout.shown);
+        if (layout.control) {
+            labels_.at(static_cast<std::size_t>(*layout.control)) = label;
+        }
     }
-    label3_ = findChild<FormLabel *>(QStringLiteral("Label3"));
-    label4_ = findChild<FormLabel *>(QStringLiteral("Label4"));
-    label5_ = findChild<FormLabel *>(QStringLiteral("Label5"));
-    label6_ = findChild<FormLabel *>(QStringLiteral("Label6"));
-    label11_ = findChild<FormLabel *>(QStringLiteral("Label11"));
-    label12_ = findChild<FormLabel *>(QStringLiteral("Label12"));
 
-    QPalette black = label6_->palette();
+    FormLabel *label6 = LabelFor(Control::Label6);
+    QPalette black = label6->palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    label6_->setPalette(black);
+    label6->setPalette(black);
 
     command2_ = new QPushButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
     command2_->setObjectName(QStringLiteral("Command2"));
@@ -179,22 +192,8 @@ QWidget *Form1::WidgetFor(Control control) const
 
 FormLabel *Form1::LabelFor(Control label) const
 {
-    switch (label) {
-    case Control::Label3:
-        return label3_;
-    case Control::Label4:
-        return label4_;
-    case Control::Label5:
-        return label5_;
-    case Control::Label6:
-        return label6_;
-    case Control::Label11:
-        return label11_;
-    case Control::Label12:
-        return label12_;
-    default:
-        return nullptr;
-    }
+    const auto index = static_cast<std::size_t>(label);
+    return index < labels_.size() ? labels_.at(index) : nullptr;
 }
 
 void Form1::SetOuterSize(int width, int height)

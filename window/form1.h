@@ -96,12 +96,8 @@ private:
     bool closed_ = false;
     bool ending_ = false;
 
-    FormLabel *label3_ = nullptr;
-    FormLabel *label4_ = nullptr;
-    FormLabel *label5_ = nullptr;
-    FormLabel *label6_ = nullptr;
-    FormLabel *label11_ = nullptr;
-    FormLabel *label12_ = nullptr;
+    // Label3 to Label12, in the order of Control.
+    std::array<FormLabel *, static_cast<std::size_t>(Control::Label12) + 1> labels_{};
     std::unique_ptr<QStyle> speedBarStyle_;
     QScrollBar *hScroll1_ = nullptr;
     QPushButton *command1_ = nullptr;
