@@ -4,6 +4,7 @@
 # dependencies name the libraries and the font.
 # Usage: packagecheck.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
+shopt -s extglob
 source "$(dirname "$0")/layout.sh"
 
 build=$1
@@ -22,8 +23,9 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in games"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+# Libraries renamed in Debian 13's move to a 64-bit time_t carry the suffix t64 there.
 for package in fonts-ipafont-gothic libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libfontconfig1 libxcb1 zlib1g; do
-    [[ ", $depends," == *", $package"[\ ,]* ]] || fail "the package does not depend on $package"
+    [[ ", $depends," == *", $package"?(t64)[\ ,]* ]] || fail "the package does not depend on $package"
 done
 # Every file goes under /usr, none elsewhere.
 if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/'; then
