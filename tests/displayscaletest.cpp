@@ -266,8 +266,7 @@ void DisplayScaleTest::textKeepsToTheLayout()
 
     x_->Tap(XK_Escape);
     const QRect slowEnd = DeviceBox(PauseLabels[1].box, scale);
-    QVERIFY(x_->WaitFor(
-        window_, slowEnd, [](const QImage &area) { return HasInk(area); }, 5000));
+    QVERIFY(x_->WaitFor(window_, slowEnd, HasInk, 5000));
     const QImage paused = x_->Grab(window_, QRect(QPoint(), size));
     for (const TextBox &label : PauseLabels) {
         const QString fault = TextFault(paused.copy(DeviceBox(label.box, scale)), label, scale);
@@ -334,8 +333,10 @@ void DisplayScaleTest::presentsOnlyChanges()
     // The first player alone: 107 steps take the line from the middle past the right end, each
     // drawn once at most.
     x_->Tap(XK_2);
-    QVERIFY(x_->WaitFor(
-        window_, Bar, [](const QImage &bar) { return SplitOf(bar) == 637; }, 5000));
+    const auto pastTheRightEnd = [](const QImage &bar) {
+        return SplitOf(bar) == 637;
+    };
+    QVERIFY(x_->WaitFor(window_, Bar, pastTheRightEnd, 5000));
     const int barDrawn = damage.Take(Bar);
     QVERIFY2(barDrawn > 0 && barDrawn <= (641 - 320) / 3, qPrintable(QString::number(barDrawn)));
 

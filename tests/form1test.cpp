@@ -505,8 +505,10 @@ void Form1Test::closingDuringWaitEndsTheLoop()
     Form1 form;
     form.show();
     Later(1, [&form] { Press(form, Qt::Key_1); });
-    Once(
-        form, [&form] { return form.State().FrontLine > FrontStart; }, [&form] { form.close(); });
+    const auto moved = [&form] {
+        return form.State().FrontLine > FrontStart;
+    };
+    Once(form, moved, [&form] { form.close(); });
     QTRY_VERIFY2(!form.isVisible(),
                  qPrintable(QStringLiteral("front line %1").arg(form.State().FrontLine)));
     const std::int16_t line = form.State().FrontLine;
