@@ -33,6 +33,8 @@ QDBusArgument &operator<<(QDBusArgument &argument, const AccessibleRef &ref)
     argument.beginStructure();
     argument << ref.service << ref.path;
     argument.endStructure();
+    // Qt's D-Bus streaming wants this form, the argument handed back.
+    // NOLINTNEXTLINE(bugprone-return-const-ref-from-parameter)
     return argument;
 }
 
@@ -41,6 +43,8 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, AccessibleRef &re
     argument.beginStructure();
     argument >> ref.service >> ref.path;
     argument.endStructure();
+    // Qt's D-Bus streaming wants this form, the argument handed back.
+    // NOLINTNEXTLINE(bugprone-return-const-ref-from-parameter)
     return argument;
 }
 

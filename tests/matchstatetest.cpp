@@ -155,9 +155,9 @@ void MatchStateTest::frontLineEnds()
 
 void MatchStateTest::handNames()
 {
-    QCOMPARE(Text(HandName(Hand::Rock).value()), QStringLiteral("グー"));
-    QCOMPARE(Text(HandName(Hand::Scissors).value()), QStringLiteral("チョキ"));
-    QCOMPARE(Text(HandName(Hand::Paper).value()), QStringLiteral("パー"));
+    QCOMPARE(Text(HandName(Hand::Rock).value_or("(none)")), QStringLiteral("グー"));
+    QCOMPARE(Text(HandName(Hand::Scissors).value_or("(none)")), QStringLiteral("チョキ"));
+    QCOMPARE(Text(HandName(Hand::Paper).value_or("(none)")), QStringLiteral("パー"));
     QVERIFY(!HandName(Hand::None).has_value());
     QVERIFY(!HandName(Hand::PauseRequest).has_value());
 }

@@ -167,7 +167,8 @@ int main()
             std::cerr << "virtualkeyboard: the compositor refused the keyboard\n";
             return 1;
         }
-        std::cout << "ready" << std::endl;
+        // The test waits for each answer: send it at once.
+        std::cout << "ready\n" << std::flush;
 
         std::string line;
         while (status == 0 && std::getline(std::cin, line)) {
@@ -192,7 +193,7 @@ int main()
                 status = 1;
                 break;
             }
-            std::cout << "ok" << std::endl;
+            std::cout << "ok\n" << std::flush;
         }
     }
 
