@@ -281,7 +281,7 @@ void DisplayScaleTest::barStaysWholeWhileMoving_data()
     QTest::addColumn<double>("scale");
     QTest::addColumn<bool>("firstPlayer");
 
-    for (const double scale : {1.25, 1.5, 2.0}) {
+    for (const double scale : {1.25, 1.5, 1.75, 2.0}) {
         QTest::addRow("scale %.2f, blue wins", scale) << scale << true;
         QTest::addRow("scale %.2f, red wins", scale) << scale << false;
     }

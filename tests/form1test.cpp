@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -80,6 +81,57 @@ int PresentedSplit(Form1 &form)
         }
     }
     return front;
+}
+
+// The window as the screen shows it, in device pixels. The offscreen platform hands back no
+// more device pixels than the window has form pixels, from its top left corner.
+QImage Shown(Form1 &form)
+{
+    return form.screen()->grabWindow(form.winId(), 0, 0, form.width(), form.height()).toImage();
+}
+
+// What `shown` holds of the bar, and of the rows either side of it, that the canvas does not:
+// at a fractional scale a device pixel may cover two form pixels and show either, but never a
+// colour that neither of them has. Empty when all is well.
+QString StaleBarPixel(const QImage &shown, const QImage &canvas, double scale)
+{
+    const auto first = [scale](int device) {
+        return static_cast<int>(std::floor(device / scale));
+    };
+    const auto last = [scale](int device) {
+        return static_cast<int>(std::ceil((device + 1) / scale)) - 1;
+    };
+    const int top = static_cast<int>(std::floor(39 * scale));
+    const int bottom = static_cast<int>(std::ceil(62 * scale)) - 1;
+    const int right =
+        std::min(static_cast<int>(std::floor(canvas.width() * scale)), shown.width()) - 1;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x <= right; ++x) {
+            const QRgb pixel = shown.pixel(x, y) | 0xFF000000U;
+            const QRect covered = QRect(QPoint(first(x), first(y)), QPoint(last(x), last(y)))
+                                      .intersected(canvas.rect());
+            bool held = false;
+            for (int v = covered.top(); v <= covered.bottom() && !held; ++v) {
+                for (int u = covered.left(); u <= covered.right() && !held; ++u) {
+                    held = canvas.pixel(u, v) == pixel;
+                }
+            }
+            if (!held) {
+                return QStringLiteral("device pixel %1,%2 is %3, while form pixels %4,%5 to "
+                                      "%6,%7 are %8 and %9")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel).name())
+                    .arg(covered.left())
+                    .arg(covered.top())
+                    .arg(covered.right())
+                    .arg(covered.bottom())
+                    .arg(QColor(canvas.pixel(covered.topLeft())).name(),
+                         QColor(canvas.pixel(covered.bottomRight())).name());
+            }
+        }
+    }
+    return {};
 }
 
 // Schedules `action` to run from inside the match loop's waits, `ms` from now.
@@ -168,6 +220,8 @@ private slots:
     void firstStepSplitsBar();
     void presentsOnlyWhatChanged_data();
     void presentsOnlyWhatChanged();
+    void barShowsWhatTheCanvasHolds_data();
+    void barShowsWhatTheCanvasHolds();
     void pausedStepIsPresented();
     void backgroundBeyondTheCanvas();
     void escapeReachesTheMatch();
@@ -432,6 +486,51 @@ void Form1Test::presentsOnlyWhatChanged()
         if (step > 0) {
             QCOMPARE(form.presents - before, presents);
         }
+        front += move;
+    }
+    form.close();
+}
+
+void Form1Test::barShowsWhatTheCanvasHolds_data()
+{
+    QTest::addColumn<int>("move");  // pixels the front line moves each step
+    QTest::addColumn<int>("steps"); // as far as the offscreen screen shows at 1.75
+
+    QTest::newRow("towards red") << 3 << 13;
+    QTest::newRow("towards blue") << -3 << 100;
+}
+
+void Form1Test::barShowsWhatTheCanvasHolds()
+{
+    QFETCH(int, move);
+    QFETCH(int, steps);
+
+    // Each step sends only the columns the line crossed; at any scale, every device pixel they
+    // touch has to be drawn again, or the line leaves a trail. The suite runs this at 1.25,
+    // 1.5 and 1.75 too.
+    Form1 form;
+    form.StopTimer(Timer::Timer1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const double scale = form.devicePixelRatio();
+    const int farthest = std::max<int>(FrontStart, FrontStart + steps * move) + 1;
+    const int reach = Shown(form).width();
+    QVERIFY2(reach > std::ceil(farthest * scale),
+             qPrintable(QStringLiteral("the screen shows %1 device columns").arg(reach)));
+    int front = FrontStart;
+    for (int step = 0; step < steps; ++step) {
+        form.FillBox(front, 40, 640, 60, Colour{255, 0, 0});
+        form.FillBox(0, 40, front, 60, Colour{0, 0, 255});
+        QVERIFY(form.PumpEvents());
+        QString fault;
+        const bool shown = QTest::qWaitFor([&form, &fault, scale] {
+            fault = StaleBarPixel(Shown(form), form.Canvas(), scale);
+            return fault.isEmpty();
+        });
+        QVERIFY2(
+            shown,
+            qPrintable(
+                QStringLiteral("front line at %1, scale %2: %3").arg(front).arg(scale).arg(fault)));
         front += move;
     }
     form.close();

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -352,9 +353,17 @@ void Form1::PresentCanvas()
         }
     }
     drawnSinceShown_ = QRect();
-    if (!differs.isEmpty()) {
-        update(differs);
+    if (differs.isEmpty()) {
+        return;
     }
+    // At a fractional scale a device pixel may straddle a changed column and an unchanged one
+    // and show either. Qt rounds the rectangle to whole device pixels and can leave such a pixel
+    // out, to keep its old colour for good; a form pixel more all round takes in every one.
+    const qreal ratio = devicePixelRatio();
+    if (ratio != std::floor(ratio)) {
+        differs.adjust(-1, -1, 1, 1);
+    }
+    update(differs);
 }
 
 int Form1::SliderValue() const
