@@ -2,7 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -116,9 +116,12 @@ void AccessibilityTest::initTestCase()
     QVERIFY2(QDBusConnection::sessionBus().isConnected(),
              "no D-Bus session: run the test under dbus-run-session");
     // Asking for the accessibility bus starts it, as a desktop session does before any program.
-    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                            QStringLiteral("org.a11y.Bus"));
-    const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+    // A plain message: an interface object would introspect the launcher and keep what it
+    // learnt on the connection past the end of the test.
+    const QDBusReply<QString> address =
+        QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
     QVERIFY2(address.isValid(), qPrintable(address.error().message()));
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address.value(), QStringLiteral("a11y")));
