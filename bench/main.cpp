@@ -217,7 +217,7 @@ int main(int argc, char *argv[])
     const Report report{{SettingTable(options, fonts), PaceTable(*pace), ProgramTable(*programs),
                          PresentTable(*presents, wayland.Figures, wayland.Failure)},
                         Targets(*pace, *programs)};
-    Print(report);
+    std::fputs(qPrintable(ToText(report)), stdout);
     if (!options.Json.isEmpty() && !WriteJson(options.Json, report)) {
         return Fail("cannot write the JSON file");
     }

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -61,26 +60,15 @@ QString Cell(const QJsonValue &value, Unit unit)
         return value.toString();
     }
     const UnitStyle style = StyleOf(unit);
-    QString text = QString::number(value.toDouble() * style.Scale, 'f', style.Decimals);
+    const QString text = QString::number(value.toDouble() * style.Scale, 'f', style.Decimals);
     // A figure that rounds to zero shows no sign.
-    if (text.startsWith(QLatin1Char('-')) && QString(text)
-                                                 .remove(QLatin1Char('-'))
-                                                 .remove(QLatin1Char('0'))
-                                                 .remove(QLatin1Char('.'))
-                                                 .isEmpty()) {
-        text.remove(0, 1);
-    }
-    return text;
-}
-
-void PrintLine(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    return text.toDouble() == 0 ? QString::number(0.0, 'f', style.Decimals) : text;
 }
 
 // The first column left-aligned, the others right-aligned unless `ragged`, each as wide as
 // its widest cell; the first line holds the headings, left out when they are all empty.
-void PrintRows(const QString &title, const std::vector<QStringList> &lines, bool ragged = false)
+void AddRows(QString &out, const QString &title, const std::vector<QStringList> &lines,
+             bool ragged = false)
 {
     std::vector<qsizetype> widths;
     for (const QStringList &line : lines) {
@@ -90,7 +78,7 @@ void PrintRows(const QString &title, const std::vector<QStringList> &lines, bool
             width = std::max(width, line.at(i).size());
         }
     }
-    PrintLine(title);
+    out += title + QLatin1Char('\n');
     for (const QStringList &line : lines) {
         QString text = line.value(0).leftJustified(widths.front());
         for (std::size_t i = 1; i < widths.size(); ++i) {
@@ -102,12 +90,12 @@ void PrintRows(const QString &title, const std::vector<QStringList> &lines, bool
             text.chop(1);
         }
         if (!text.isEmpty()) {
-            PrintLine(text);
+            out += text + QLatin1Char('\n');
         }
     }
 }
 
-void PrintTable(const Table &table)
+void AddTable(QString &out, const Table &table)
 {
     const std::size_t columns = std::max<std::size_t>(1, table.Columns.size());
     std::vector<QStringList> lines{{QString()}};
@@ -125,13 +113,13 @@ void PrintTable(const Table &table)
         lines.push_back(line);
     }
     // A table of one column lists figures of all kinds, text among them.
-    PrintRows(table.Title, lines, table.Columns.empty());
+    AddRows(out, table.Title, lines, table.Columns.empty());
     for (const QString &note : table.Notes) {
-        PrintLine(QStringLiteral("  ") + note);
+        out += QStringLiteral("  ") + note + QLatin1Char('\n');
     }
 }
 
-void PrintTargets(const std::vector<Target> &targets)
+void AddTargets(QString &out, const std::vector<Target> &targets)
 {
     std::vector<QStringList> lines{
         {QString(), QStringLiteral("figure"), QStringLiteral("bound"), QString()}};
@@ -143,25 +131,23 @@ void PrintTargets(const std::vector<Target> &targets)
                          bound.arg(Cell(target.Limit, target.Kind)),
                          target.Met() ? QStringLiteral("met") : QStringLiteral("MISSED")});
     }
-    PrintRows(QStringLiteral("Targets"), lines);
+    AddRows(out, QStringLiteral("Targets"), lines);
 }
 
 QJsonObject TableJson(const Table &table)
 {
     QJsonObject object;
     for (const Figure &figure : table.Figures) {
+        // An undefined value leaves its key out.
         const QString key = KeyOf(figure.Key, figure.Kind);
         if (table.Columns.empty()) {
-            if (!figure.Values.empty() && !figure.Values.front().isUndefined()) {
-                object.insert(key, figure.Values.front());
-            }
+            object.insert(key,
+                          figure.Values.empty() ? QJsonValue::Undefined : figure.Values.front());
             continue;
         }
         QJsonObject cells;
         for (std::size_t i = 0; i < table.Columns.size() && i < figure.Values.size(); ++i) {
-            if (!figure.Values.at(i).isUndefined()) {
-                cells.insert(table.Columns.at(i).Key, figure.Values.at(i));
-            }
+            cells.insert(table.Columns.at(i).Key, figure.Values.at(i));
         }
         object.insert(key, cells);
     }
@@ -173,16 +159,15 @@ QJsonObject TableJson(const Table &table)
 
 } // namespace
 
-void Print(const Report &report)
+QString ToText(const Report &report)
 {
+    QString out;
     for (const Table &table : report.Tables) {
-        if (&table != &report.Tables.front()) {
-            PrintLine(QString());
-        }
-        PrintTable(table);
+        AddTable(out, table);
+        out += QLatin1Char('\n');
     }
-    PrintLine(QString());
-    PrintTargets(report.Targets);
+    AddTargets(out, report.Targets);
+    return out;
 }
 
 QJsonObject ToJson(const Report &report)

@@ -78,8 +78,8 @@ struct Report
     std::vector<Target> Targets;
 };
 
-// The tables and then the targets, met or missed, on stdout.
-void Print(const Report &report);
+// The tables and then the targets, met or missed, as the benchmark prints them.
+QString ToText(const Report &report);
 // Each table an object of its figures, each figure its value or an object of its columns.
 QJsonObject ToJson(const Report &report);
 
