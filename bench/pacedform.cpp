@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int LastSpeed = 4;
 constexpr int WarmUpSteps = 20;
 constexpr int StepsPerHand = 8;
 // The main row's 1 on X11, so that the key map reads it as the first player's.
@@ -128,7 +127,9 @@ void PacedForm::SetVisible(Control control, bool shown)
         phase_ = Phase::Resting;
         // Once the animation has returned: a rematch, paused at once to set the next level.
         QTimer::singleShot(0, this, [this] {
-            if (levels_.back().Speed >= LastSpeed) {
+            // The slider's last level is the last one measured.
+            if (levels_.back().Speed >=
+                findChild<QScrollBar *>(QStringLiteral("HScroll1"))->maximum()) {
                 finished_ = true;
                 QCoreApplication::quit();
                 return;

@@ -1,7 +1,9 @@
 #include "presentrate.h"
 
 #include "displaywatch.h"
+#include "gamescreen.h"
 #include "programrun.h"
+#include "sample.h"
 #include "xsession.h"
 
 #include <QColor>
@@ -9,71 +11,49 @@
 
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 namespace {
 
-constexpr int FrameTimeoutMs = 10000;
-constexpr int SettleMs = 300;
 constexpr int SampleMs = 2000;
-constexpr int SteerEveryMs = 20;
-constexpr int CloseTimeoutMs = 2000;
 constexpr int FrontStart = 320;
 // At level 0 a step follows every millisecond.
 constexpr double StepsPerSecond = 1000;
 
 const QRect Window(0, 0, 638, 444);
-const QRect Bar(0, 40, 638, 21);
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The last blue column of the bar as the screen shows it.
 int FrontOf(const XSession &x, unsigned long window)
 {
-    const QImage row = x.Grab(window, QRect(0, 50, 638, 1));
+    const QImage row = x.Grab(window, QRect(0, 50, Screen::Bar.width(), 1));
     int front = -1;
-    while (front + 1 < row.width() && QColor(row.pixel(front + 1, 0)) == QColor(Qt::blue)) {
+    while (front + 1 < row.width() && QColor(row.pixel(front + 1, 0)) == Screen::Blue) {
         ++front;
     }
     return front;
 }
 
-// Reports per second over `ms` while `during` runs every few ms.
-double RateOver(DamageWatch &damage, int ms, const QRect &area,
-                const std::function<void()> &during = {})
+// Reports per second on `area` over the sample while `during` runs every few ms.
+double RateOver(DamageWatch &damage, const QRect &area, const std::function<void()> &during = {})
 {
-    damage.Take(Window);
-    const auto start = Clock::now();
-    int reports = 0;
-    while (SecondsSince(start) * 1000 < ms) {
-        if (during) {
-            during();
-        }
-        Sleep(SteerEveryMs);
-        reports += damage.Take(area);
-    }
-    return reports / SecondsSince(start);
+    // The first take also drops whatever arrived before the sample.
+    double reports = 0;
+    const auto total = [&] {
+        return reports += damage.Take(area);
+    };
+    return PerSecondOver(SampleMs, total, during);
+}
+
+QJsonValue Measured(double figure)
+{
+    return figure < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(figure);
 }
 
 } // namespace
 
-bool MeasurePresents(const QString &display, PresentFigures &figures)
+std::optional<PresentFigures> MeasurePresents(const QString &display)
 {
     ProgramRun run(QStringLiteral(MURUTEKA_BINARY), {}, display);
-    if (run.WaitForPixel(QPoint(100, 50), QColor(Qt::blue), FrameTimeoutMs) < 0) {
-        return false;
+    if (run.WaitForBar(FrameTimeoutMs) < 0) {
+        return std::nullopt;
     }
     const XSession x(display);
     const unsigned long window = run.WindowId();
@@ -81,11 +61,11 @@ bool MeasurePresents(const QString &display, PresentFigures &figures)
     x.SetNumLock(true);
     DamageWatch damage(display, window);
     if (!damage.IsWatching()) {
-        return false;
+        return std::nullopt;
     }
-    figures.SampleSeconds = SampleMs / 1000.0;
+    PresentFigures figures;
     Sleep(SettleMs);
-    figures.StillPerSecond = RateOver(damage, SampleMs, Window);
+    figures.StillPerSecond = RateOver(damage, Window);
 
     // The first player holds rock; the second player's scissors and paper take turns, so that
     // one side or the other wins every step, steered from the first step on to keep the line
@@ -100,11 +80,48 @@ bool MeasurePresents(const QString &display, PresentFigures &figures)
             firstWins = wanted;
         }
     };
-    figures.MovingPerSecond = RateOver(damage, SampleMs, Window, steer);
-    figures.MovingBarPerStep = RateOver(damage, SampleMs, Bar, steer) / StepsPerSecond;
+    figures.MovingPerSecond = RateOver(damage, Window, steer);
+    figures.MovingBarPerStep = RateOver(damage, Screen::Bar, steer) / StepsPerSecond;
 
     x.Tap(XK_Escape);
     Sleep(SettleMs);
-    figures.PausedPerSecond = RateOver(damage, SampleMs, Window);
-    return run.Close(CloseTimeoutMs);
+    figures.PausedPerSecond = RateOver(damage, Window);
+    if (!run.Close(CloseTimeoutMs)) {
+        return std::nullopt;
+    }
+    return figures;
+}
+
+Table PresentTable(const PresentFigures &x11, const PresentFigures &wayland,
+                   const QString &waylandFailure)
+{
+    const auto both = [&](const QString &key, const QString &label, Unit unit,
+                          double PresentFigures::*figure) {
+        return Figure{key, label, unit, {Measured(x11.*figure), Measured(wayland.*figure)}};
+    };
+    Table table{
+        QStringLiteral("presents"),
+        QStringLiteral("Presents at level 0"),
+        {{QStringLiteral("x11"), QStringLiteral("X11"), {}},
+         {QStringLiteral("wayland"), QStringLiteral("Wayland"), {}}},
+        {both(QStringLiteral("still"), QStringLiteral("playing, bar still (no key)"),
+              Unit::PerSecond, &PresentFigures::StillPerSecond),
+         both(QStringLiteral("moving"), QStringLiteral("playing, bar moving every step"),
+              Unit::PerSecond, &PresentFigures::MovingPerSecond),
+         {QStringLiteral("moving_bar"),
+          QStringLiteral("on the bar while it moves"),
+          Unit::PerStep,
+          {Measured(x11.MovingBarPerStep)}},
+         both(QStringLiteral("paused"), QStringLiteral("paused"), Unit::PerSecond,
+              &PresentFigures::PausedPerSecond)},
+        {QStringLiteral("X11: X Damage reports on the game's window, %1 s each (Xvfb)")
+             .arg(SampleMs / 1000.0, 0, 'f', 1),
+         QStringLiteral("Wayland: surface commits (headless sway); moving: from the bar's first "
+                        "moved frame to its last")},
+    };
+    if (!waylandFailure.isEmpty()) {
+        table.Notes.append(QStringLiteral("Wayland not measured: ") +
+                           waylandFailure.section(QLatin1Char('\n'), 0, 0));
+    }
+    return table;
 }

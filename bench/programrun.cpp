@@ -11,6 +11,8 @@
 namespace {
 
 constexpr auto PollInterval = std::chrono::microseconds(250);
+// Where the game and the bare window both paint blue first.
+const QPoint BarPixel(100, 50);
 
 std::int64_t NowNs()
 {
@@ -52,19 +54,19 @@ ProgramRun::~ProgramRun()
     }
 }
 
-double ProgramRun::WaitForPixel(QPoint pixel, const QColor &colour, int timeoutMs)
+double ProgramRun::WaitForBar(int timeoutMs)
 {
     if (!x_.IsOpen() || process_.state() != QProcess::Running) {
         return -1;
     }
     const std::int64_t deadline = startNs_ + std::int64_t{timeoutMs} * 1000000;
-    const QRgb wanted = colour.rgb() & 0xFFFFFFU;
+    const QRgb wanted = QColor(Qt::blue).rgb() & 0xFFFFFFU;
     while (NowNs() < deadline) {
         if (window_ == 0) {
             window_ = x_.WindowOfProcess(process_.processId());
         }
         if (window_ != 0 &&
-            (x_.Grab(window_, QRect(pixel, QSize(1, 1))).pixel(0, 0) & 0xFFFFFFU) == wanted) {
+            (x_.Grab(window_, QRect(BarPixel, QSize(1, 1))).pixel(0, 0) & 0xFFFFFFU) == wanted) {
             return static_cast<double>(NowNs() - startNs_) / 1e6;
         }
         std::this_thread::sleep_for(PollInterval);

@@ -1,8 +1,6 @@
 #ifndef MURUTEKA_BENCH_PROGRAMRUN_H
 #define MURUTEKA_BENCH_PROGRAMRUN_H
 
-#include <QColor>
-#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,9 +18,10 @@ public:
     ~ProgramRun();
     Q_DISABLE_COPY_MOVE(ProgramRun)
 
-    // Milliseconds from the start of the process until its window shows `colour` at `pixel`
-    // of its client area; negative when that did not happen within `timeoutMs`.
-    double WaitForPixel(QPoint pixel, const QColor &colour, int timeoutMs);
+    // Milliseconds from the start of the process until its window shows the blue part of the
+    // bar, which the game and the bare window both paint first; negative when that did not
+    // happen within `timeoutMs`.
+    double WaitForBar(int timeoutMs);
     unsigned long WindowId() const { return window_; }
 
     // The peak resident set so far (VmHWM), in KiB.

@@ -1,16 +1,14 @@
 #include "waylandpresents.h"
 
 #include "gamescreen.h"
+#include "sample.h"
 #include "waylandsession.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace {
 
-constexpr int FrameTimeoutMs = 10000;
-constexpr int SettleMs = 300;
+constexpr int SampleMs = 1000;
 
 qsizetype Commits(const QString &log)
 {
@@ -52,86 +50,86 @@ double BarCommitRate(const QString &log)
     return last > first ? commitsAtLast * 1000.0 / (last - first) : -1;
 }
 
+// Commits per second over the sample, the game left as it is.
+double CommitRate(WaylandGame &run)
+{
+    const auto total = [&run] {
+        return static_cast<double>(Commits(run.Errors()));
+    };
+    return PerSecondOver(SampleMs, total);
+}
+
+std::function<bool(const QImage &)> SplitAt(int front)
+{
+    return [front](const QImage &shot) {
+        return Screen::SplitOf(shot) == front;
+    };
+}
+
+std::function<bool(const QImage &)> Unlike(const QImage &before)
+{
+    return [before](const QImage &shot) {
+        return shot != before;
+    };
+}
+
 } // namespace
 
-WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard, int sampleMs)
+WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard)
 {
-    WaylandPresents figures;
+    WaylandPresents presents;
     const WaylandSession session;
     if (!session.IsRunning()) {
-        figures.Failure = session.Failure();
-        return figures;
+        presents.Failure = session.Failure();
+        return presents;
     }
     VirtualKeyboard keys;
     if (!keys.Start(session, keyboard) || !keys.SetNumLock(true)) {
-        figures.Failure = keys.Failure();
-        return figures;
+        presents.Failure = keys.Failure();
+        return presents;
     }
     WaylandGame run;
     if (!run.Start(session, game, {QStringLiteral("WAYLAND_DEBUG=client")})) {
-        figures.Failure = QStringLiteral("the game showed no window");
-        return figures;
+        presents.Failure = QStringLiteral("the game showed no window");
+        return presents;
     }
     const QRect bar = Screen::Bar.translated(run.Window().topLeft());
-    if (!WaitForScreen(
-            session, bar, [](const QImage &shot) { return Screen::SplitOf(shot) == 320; },
-            FrameTimeoutMs)) {
-        figures.Failure = QStringLiteral("the game drew no bar");
-        return figures;
+    const QRect ok = Screen::Command1.translated(run.Window().topLeft());
+    const QRect rematch = Screen::Command2.translated(run.Window().topLeft());
+    if (!WaitForScreen(session, bar, SplitAt(320), FrameTimeoutMs)) {
+        presents.Failure = QStringLiteral("the game drew no bar");
+        return presents;
     }
-    const QImage noOk = session.Grab(Screen::Command1.translated(run.Window().topLeft()));
-    const QImage noRematch = session.Grab(Screen::Command2.translated(run.Window().topLeft()));
-    QThread::msleep(SettleMs);
+    const QImage noOk = session.Grab(ok);
+    const QImage noRematch = session.Grab(rematch);
+    Sleep(SettleMs);
 
     // Still: the match runs, nobody has pressed a key.
-    QString log = run.Errors();
-    QElapsedTimer clock;
-    clock.start();
-    QThread::msleep(static_cast<unsigned long>(sampleMs));
-    QString later = run.Errors();
-    figures.StillPerSecond = static_cast<double>(Commits(later.mid(log.size()))) * 1000.0 /
-                             static_cast<double>(clock.elapsed());
+    PresentFigures &figures = presents.Figures;
+    figures.StillPerSecond = CommitRate(run);
 
     // Moving: the first player pushes alone from the middle to the end. The log tells when each
     // commit went out and what it covered; the rate is that of the commits from the bar's first
     // moved frame to its last.
-    log = run.Errors();
+    const QString log = run.Errors();
     if (!keys.Tap(VirtualKeyboard::Main2) ||
-        !WaitForScreen(
-            session, bar, [](const QImage &shot) { return Screen::SplitOf(shot) == 637; },
-            FrameTimeoutMs)) {
-        figures.Failure = QStringLiteral("the bar did not run to the end");
-        return figures;
+        !WaitForScreen(session, bar, SplitAt(637), FrameTimeoutMs)) {
+        presents.Failure = QStringLiteral("the bar did not run to the end");
+        return presents;
     }
     figures.MovingPerSecond = BarCommitRate(run.Errors().mid(log.size()));
 
-    // Paused: a rematch, then Escape; the speed controls are up and nothing moves.
-    const QRect ok = Screen::Command1.translated(run.Window().topLeft());
-    const QRect rematch = Screen::Command2.translated(run.Window().topLeft());
-    if (!WaitForScreen(
-            session, rematch, [&noRematch](const QImage &shot) { return shot != noRematch; },
-            FrameTimeoutMs) ||
-        !keys.Tap(VirtualKeyboard::Enter) ||
-        !WaitForScreen(
-            session, bar, [](const QImage &shot) { return Screen::SplitOf(shot) == 320; },
-            FrameTimeoutMs) ||
-        !keys.Tap(VirtualKeyboard::Escape) ||
-        !WaitForScreen(
-            session, ok, [&noOk](const QImage &shot) { return shot != noOk; }, FrameTimeoutMs)) {
-        // The paused figure stays unmeasured.
-        session.RequestClose(run.Pid());
-        run.EndsCleanly(FrameTimeoutMs);
-        return figures;
+    // Paused: a rematch, then Escape; the speed controls are up and nothing moves. Otherwise
+    // the paused figure stays unmeasured.
+    if (WaitForScreen(session, rematch, Unlike(noRematch), FrameTimeoutMs) &&
+        keys.Tap(VirtualKeyboard::Enter) &&
+        WaitForScreen(session, bar, SplitAt(320), FrameTimeoutMs) &&
+        keys.Tap(VirtualKeyboard::Escape) &&
+        WaitForScreen(session, ok, Unlike(noOk), FrameTimeoutMs)) {
+        Sleep(SettleMs);
+        figures.PausedPerSecond = CommitRate(run);
     }
-    QThread::msleep(SettleMs);
-    log = run.Errors();
-    clock.restart();
-    QThread::msleep(static_cast<unsigned long>(sampleMs));
-    later = run.Errors();
-    figures.PausedPerSecond = static_cast<double>(Commits(later.mid(log.size()))) * 1000.0 /
-                              static_cast<double>(clock.elapsed());
-
     session.RequestClose(run.Pid());
     run.EndsCleanly(FrameTimeoutMs);
-    return figures;
+    return presents;
 }

@@ -1,6 +1,8 @@
 #ifndef MURUTEKA_BENCH_WAYLANDPRESENTS_H
 #define MURUTEKA_BENCH_WAYLANDPRESENTS_H
 
+#include "presentrate.h"
+
 #include <QString>
 
 // How often the built game hands the compositor a new frame on Qt's Wayland plugin, under a
@@ -11,12 +13,11 @@ struct WaylandPresents
 {
     // Empty when measured; otherwise why not.
     QString Failure;
-    double StillPerSecond = -1;
-    double MovingPerSecond = -1;
-    // -1 when the game could not be brought back to play and paused.
-    double PausedPerSecond = -1;
+    // The paused figure stays unmeasured when the game could not be brought back to play and
+    // paused.
+    PresentFigures Figures;
 };
 
-WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard, int sampleMs);
+WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard);
 
 #endif

@@ -7,9 +7,6 @@ constexpr int BarBottom = 60;
 constexpr int BarLeft = 0;
 constexpr int BarRight = 640;
 
-constexpr int FinishLargest = 50;
-constexpr int FinishSmallest = 9;
-
 constexpr int OuterWidth = 640;
 constexpr int OuterHeight = 480;
 
@@ -84,7 +81,7 @@ void MatchFlow::RunMatchLoop()
         window_.SetText(Control::Label5, step.Texts.Player1);
         window_.SetText(Control::Label6, step.Texts.Player2);
 
-        if (!WaitUntil(2U * static_cast<std::uint32_t>(state_.Speed))) {
+        if (!WaitUntil(StepThreshold(state_.Speed))) {
             return;
         }
         state_.LastTick = window_.GetTickCount();
@@ -112,7 +109,7 @@ void MatchFlow::RunFinish()
     for (int size = FinishLargest; size >= FinishSmallest; --size) {
         window_.SetFontSize(Control::Label5, size);
         window_.SetFontSize(Control::Label6, size);
-        if (!WaitUntil(3U * static_cast<std::uint32_t>(state_.Speed) + 7U)) {
+        if (!WaitUntil(FinishThreshold(state_.Speed))) {
             return;
         }
         state_.LastTick = window_.GetTickCount();

@@ -10,6 +10,23 @@ inline constexpr Colour Blue{0, 0, 255};
 inline constexpr Colour Red{255, 0, 0};
 inline constexpr Colour Black{0, 0, 0};
 
+// The finish shrinks the last shouts one point at a time through these sizes.
+inline constexpr int FinishLargest = 50;
+inline constexpr int FinishSmallest = 9;
+inline constexpr int FinishSizes = FinishLargest - FinishSmallest + 1;
+
+// The thresholds the match waits for at each speed level, as WaitUntil takes them: between two
+// steps, and after each size of the finish.
+constexpr std::uint32_t StepThreshold(int speed)
+{
+    return 2U * static_cast<std::uint32_t>(speed);
+}
+
+constexpr std::uint32_t FinishThreshold(int speed)
+{
+    return 3U * static_cast<std::uint32_t>(speed) + 7U;
+}
+
 // Key codes as the window hands them on.
 enum KeyCode : int
 {

@@ -1,0 +1,180 @@
+#include "bench/report.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Unit)
+Q_DECLARE_METATYPE(Target::Bound)
+
+namespace {
+
+Report OneFigure(Unit unit, const QJsonValue &value)
+{
+    return {{{QStringLiteral("t"),
+              QStringLiteral("title"),
+              {},
+              {{QStringLiteral("f"), QStringLiteral("f"), unit, {value}}},
+              {}}},
+            {}};
+}
+
+// The printed line that starts with `label`.
+QString LineOf(const QString &text, const QString &label)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(label)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+class BenchReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void figureIsNamedWithItsUnit_data();
+    void figureIsNamedWithItsUnit();
+    void cellShowsTheUnitsScale_data();
+    void cellShowsTheUnitsScale();
+    void columnsKeepWhatWasMeasured();
+    void targetHoldsItsBound_data();
+    void targetHoldsItsBound();
+};
+
+void BenchReportTest::figureIsNamedWithItsUnit_data()
+{
+    QTest::addColumn<Unit>("unit");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("ms") << Unit::Ms << "f_ms"
+                        << "f (ms)";
+    QTest::newRow("us") << Unit::Us << "f_us"
+                        << "f (us)";
+    QTest::newRow("KiB, printed in MiB") << Unit::KiB << "f_kib"
+                                         << "f (MiB)";
+    QTest::newRow("share, printed as a percentage") << Unit::Share << "f_share"
+                                                    << "f (%)";
+    QTest::newRow("per second") << Unit::PerSecond << "f_per_second"
+                                << "f (per second)";
+    QTest::newRow("per step") << Unit::PerStep << "f_per_step"
+                              << "f (per step)";
+    QTest::newRow("ratio") << Unit::Ratio << "f"
+                           << "f";
+    QTest::newRow("count") << Unit::Count << "f"
+                           << "f";
+}
+
+void BenchReportTest::figureIsNamedWithItsUnit()
+{
+    QFETCH(Unit, unit);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    const Report report = OneFigure(unit, 1536.25);
+    // The JSON keeps the value as measured, whatever the printed report makes of it.
+    const QJsonObject table = ToJson(report).value(QStringLiteral("t")).toObject();
+    QCOMPARE(table.keys(), QStringList{key});
+    QCOMPARE(table.value(key).toDouble(), 1536.25);
+    QVERIFY2(LineOf(ToText(report), QStringLiteral("f")).startsWith(label + QStringLiteral("  ")),
+             qPrintable(ToText(report)));
+}
+
+void BenchReportTest::cellShowsTheUnitsScale_data()
+{
+    QTest::addColumn<Unit>("unit");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("ms") << Unit::Ms << QJsonValue(1.0) << "1.000";
+    QTest::newRow("us") << Unit::Us << QJsonValue(12.34) << "12.3";
+    QTest::newRow("KiB") << Unit::KiB << QJsonValue(1536) << "1.5";
+    QTest::newRow("share") << Unit::Share << QJsonValue(0.0123) << "1.23";
+    QTest::newRow("share below zero") << Unit::Share << QJsonValue(-0.05) << "-5.00";
+    QTest::newRow("share that rounds to zero from below")
+        << Unit::Share << QJsonValue(-0.00001) << "0.00";
+    QTest::newRow("ratio") << Unit::Ratio << QJsonValue(1.0304) << "1.030";
+    QTest::newRow("count") << Unit::Count << QJsonValue(20) << "20";
+    QTest::newRow("text") << Unit::Text << QJsonValue(QStringLiteral("IPAGothic 12px"))
+                          << "IPAGothic 12px";
+    QTest::newRow("not measured") << Unit::PerSecond << QJsonValue(QJsonValue::Null)
+                                  << "not measured";
+}
+
+void BenchReportTest::cellShowsTheUnitsScale()
+{
+    QFETCH(Unit, unit);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, cell);
+    const QString line = LineOf(ToText(OneFigure(unit, value)), QStringLiteral("f"));
+    QVERIFY2(line.endsWith(QStringLiteral("  ") + cell), qPrintable(line));
+}
+
+void BenchReportTest::columnsKeepWhatWasMeasured()
+{
+    const Report report{
+        {{QStringLiteral("t"),
+          QStringLiteral("title"),
+          {{QStringLiteral("a"), QStringLiteral("heading a"), {}},
+           {QStringLiteral("b"), QStringLiteral("heading b"), Unit::Ratio}},
+          {{QStringLiteral("measured"), QStringLiteral("measured"), Unit::Us, {1.5}},
+           {QStringLiteral("missed"),
+            QStringLiteral("missed"),
+            Unit::Us,
+            {QJsonValue(QJsonValue::Null), 2.0}}},
+          {QStringLiteral("a note")}}},
+        {}};
+
+    const QJsonObject table = ToJson(report).value(QStringLiteral("t")).toObject();
+    // Where a figure does not apply it is left out; where it was not measured it is null.
+    QCOMPARE(table.value(QStringLiteral("measured_us")).toObject(),
+             (QJsonObject{{QStringLiteral("a"), 1.5}}));
+    QCOMPARE(table.value(QStringLiteral("missed_us")).toObject(),
+             (QJsonObject{{QStringLiteral("a"), QJsonValue::Null}, {QStringLiteral("b"), 2.0}}));
+    QCOMPARE(table.value(QStringLiteral("notes")).toArray(), QJsonArray{QStringLiteral("a note")});
+
+    const QString text = ToText(report);
+    QVERIFY2(text.contains(QStringLiteral("heading a  heading b")), qPrintable(text));
+    // A column of ratios shows them as ratios, beside the figure's own unit.
+    const QString missed = LineOf(text, QStringLiteral("missed"));
+    QVERIFY2(missed.contains(QStringLiteral(" not measured ")) &&
+                 missed.endsWith(QStringLiteral(" 2.000")),
+             qPrintable(text));
+    QVERIFY2(LineOf(text, QStringLiteral("measured")).endsWith(QStringLiteral("1.5")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n  a note\n")), qPrintable(text));
+}
+
+void BenchReportTest::targetHoldsItsBound_data()
+{
+    QTest::addColumn<Target::Bound>("relation");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("boundKey");
+    QTest::addColumn<bool>("met");
+    QTest::newRow("under, below") << Target::Bound::Under << 0.5 << "under" << true;
+    QTest::newRow("under, on the bound") << Target::Bound::Under << 1.0 << "under" << false;
+    QTest::newRow("at most, on the bound") << Target::Bound::AtMost << 1.0 << "at_most" << true;
+    QTest::newRow("at most, above") << Target::Bound::AtMost << 1.5 << "at_most" << false;
+}
+
+void BenchReportTest::targetHoldsItsBound()
+{
+    QFETCH(Target::Bound, relation);
+    QFETCH(double, value);
+    QFETCH(QString, boundKey);
+    QFETCH(bool, met);
+    const Report report{
+        {}, {{QStringLiteral("x"), QStringLiteral("x"), Unit::Ms, value, relation, 1.0}}};
+
+    QCOMPARE(ToJson(report).value(QStringLiteral("targets")).toObject(),
+             (QJsonObject{{QStringLiteral("x_ms"), QJsonObject{{QStringLiteral("figure"), value},
+                                                               {boundKey, 1.0},
+                                                               {QStringLiteral("met"), met}}}}));
+    const QString line = LineOf(ToText(report), QStringLiteral("x (ms)"));
+    QVERIFY2(line.endsWith(met ? QStringLiteral("  met") : QStringLiteral("  MISSED")),
+             qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(BenchReportTest)
+#include "benchreporttest.moc"
