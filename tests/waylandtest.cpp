@@ -87,6 +87,7 @@ private:
     bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
                  const char *what, int timeoutMs = Soon);
     bool WaitForFront(const std::function<bool(int)> &ready, const char *what);
+    bool WaitForLevel(int level);
     int Front() const { return SplitOf(Grab(Bar)); }
     // True when the bar shows the same front line for `ms`.
     bool HoldsAt(int front, int ms = Still) const;
@@ -184,6 +185,22 @@ bool WaylandTest::WaitForFront(const std::function<bool(int)> &ready, const char
         what);
 }
 
+bool WaylandTest::WaitForLevel(int level)
+{
+    QImage last;
+    if (WaitForScreen(
+            *session_, HScroll1.translated(game_->Window().topLeft()),
+            [level](const QImage &slider) { return SliderLevel(slider) == level; }, Soon, &last)) {
+        return true;
+    }
+    lastSeen_ = QStringLiteral("waited in vain for the slider at level %1; it shows level %2, its "
+                               "thumb %3 levels from 最速")
+                    .arg(level)
+                    .arg(SliderLevel(last))
+                    .arg(SliderPosition(last), 0, 'f', 2);
+    return false;
+}
+
 bool WaylandTest::HoldsAt(int front, int ms) const
 {
     QElapsedTimer clock;
@@ -273,6 +290,7 @@ void WaylandTest::pauseHoldsAndResumes()
     QVERIFY(Tap(Key::Main2));
     QVERIFY(Tap(Key::Pad1));
     QVERIFY(Tap(Key::Right));
+    QVERIFY2(WaitForLevel(1), qPrintable(lastSeen_));
     QVERIFY(HoldsAt(paused));
 
     QVERIFY(Tap(resume));
@@ -335,9 +353,10 @@ void WaylandTest::Reach(Phase phase)
         QVERIFY2(WaitFor(
                      Command1, [this](const QImage &) { return SpeedControlsShown(); }, "OK"),
                  qPrintable(lastSeen_));
-        for (int level = 0; level < 4; ++level) {
+        for (int level = 0; level < SlowestLevel; ++level) {
             QVERIFY(Tap(Key::Right));
         }
+        QVERIFY2(WaitForLevel(SlowestLevel), qPrintable(lastSeen_));
         QVERIFY(Tap(Key::Enter));
         QVERIFY(Tap(Key::Pad1));
         QVERIFY2(WaitFor(
