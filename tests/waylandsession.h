@@ -127,7 +127,8 @@ public:
     bool Start(const WaylandSession &session, const QString &binary,
                const QStringList &environment = {}, const WaylandTap *tap = nullptr);
     qint64 Pid() const { return process_.processId(); }
-    // The process that the compositor takes the window's for: the game, or its tap's.
+    // The process that the compositor takes for the window's client: the game, or, through a
+    // tap, the tap's.
     qint64 WindowOwner() const { return owner_; }
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
     // Where the window's client area lies on the screen, as found by Start.

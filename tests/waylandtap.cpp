@@ -290,6 +290,9 @@ bool WaylandTap::Pass(int from, int to, Direction direction)
 
 void WaylandTap::Read(Direction direction, QByteArrayView bytes)
 {
+    if (lost_) {
+        return;
+    }
     QByteArray &pending = pending_[direction];
     pending.append(bytes);
     qsizetype at = 0;
@@ -298,8 +301,9 @@ void WaylandTap::Read(Direction direction, QByteArrayView bytes)
         const std::uint32_t lengthAndOpcode = Word(pending, at + 4);
         const qsizetype length = lengthAndOpcode >> 16;
         if (length < 8 || length % 4 != 0) {
+            // Out of step with the messages: nothing after this can be read.
             Fail(QStringLiteral("a message of %1 bytes on the wire").arg(length));
-            pending.clear();
+            lost_ = true;
             return;
         }
         if (pending.size() - at < length) {

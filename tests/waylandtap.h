@@ -80,6 +80,7 @@ private:
     QByteArray pending_[2];
     std::uint32_t wmBase_ = 0;
     bool pingDue_ = false;
+    bool lost_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable hungUp_;
