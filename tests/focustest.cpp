@@ -2,7 +2,6 @@
 #include "xsession.h"
 
 #include <QElapsedTimer>
-#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,10 +110,9 @@ private:
     void Apply(Input input) const;
     void WinAMatch();
     void Pause();
-    // Learns where the thumb stands at both ends, leaving the slider at level 0.
-    void LearnSliderEnds();
-    // The slider's level as its thumb shows it, or -1 where the thumb is at no level.
-    int Level(const QImage &slider) const;
+    // Takes the slider to the slow end with a click in its track and back with another, each
+    // seen on the screen, leaving it at level 0.
+    void VisitSliderEnds();
     bool WaitForLevel(int level, QString *seen) const;
 
     std::unique_ptr<XServer> server_;
@@ -126,43 +124,9 @@ private:
     QImage startOk_;
     QImage startSlider_;
     QImage startButton_;
-    int thumbAtSlowest_ = -1;
-    int thumbAtFastest_ = -1;
 };
 
 namespace {
-
-// The left edge of the slider's thumb: the longest run of pixels brighter than the track
-// along the slider's middle, or -1 when there is none wider than the arrow buttons' parts.
-int ThumbLeft(const QImage &slider)
-{
-    const int y = slider.height() / 2;
-    QMap<int, int> shades;
-    for (int x = 0; x < slider.width(); ++x) {
-        ++shades[qGray(slider.pixel(x, y))];
-    }
-    int track = 0;
-    for (auto it = shades.cbegin(); it != shades.cend(); ++it) {
-        if (it.value() > shades.value(track)) {
-            track = it.key();
-        }
-    }
-    constexpr int MinimumThumb = 10;
-    int best = -1;
-    int bestLength = MinimumThumb - 1;
-    for (int x = 0; x < slider.width();) {
-        int end = x;
-        while (end < slider.width() && qGray(slider.pixel(end, y)) > track + 8) {
-            ++end;
-        }
-        if (end - x > bestLength) {
-            best = x;
-            bestLength = end - x;
-        }
-        x = end + 1;
-    }
-    return best;
-}
 
 bool Near(double a, double b)
 {
@@ -311,42 +275,27 @@ void FocusTest::Pause()
              "Escape did not show the speed controls");
 }
 
-void FocusTest::LearnSliderEnds()
+void FocusTest::VisitSliderEnds()
 {
-    thumbAtFastest_ = ThumbLeft(Grab(HScroll1));
-    QVERIFY2(thumbAtFastest_ >= 0, "no thumb on the slider");
+    QString seen;
+    QVERIFY2(WaitForLevel(0, &seen), qPrintable(seen));
     // A click in the track right of the thumb is a large step, straight to the slow end.
     Click(QPoint(HScroll1.right() - 40, HScroll1.center().y()));
-    QVERIFY(WaitFor(HScroll1, [this](const QImage &slider) {
-        return ThumbLeft(slider) > thumbAtFastest_ + HScroll1.width() / 2;
-    }));
-    thumbAtSlowest_ = ThumbLeft(Grab(HScroll1));
+    QVERIFY2(WaitForLevel(SlowestLevel, &seen), qPrintable(seen));
     Click(QPoint(HScroll1.left() + 30, HScroll1.center().y()));
-    QVERIFY(WaitFor(HScroll1,
-                    [this](const QImage &slider) { return ThumbLeft(slider) == thumbAtFastest_; }));
-}
-
-int FocusTest::Level(const QImage &slider) const
-{
-    const int thumb = ThumbLeft(slider);
-    const double levelWidth = (thumbAtSlowest_ - thumbAtFastest_) / 4.0;
-    for (int level = 0; level <= 4; ++level) {
-        if (Near(thumb, thumbAtFastest_ + level * levelWidth)) {
-            return level;
-        }
-    }
-    return -1;
+    QVERIFY2(WaitForLevel(0, &seen), qPrintable(seen));
 }
 
 bool FocusTest::WaitForLevel(int level, QString *seen) const
 {
     const bool reached =
-        WaitFor(HScroll1, [this, level](const QImage &slider) { return Level(slider) == level; });
+        WaitFor(HScroll1, [level](const QImage &slider) { return SliderLevel(slider) == level; });
     const QImage slider = Grab(HScroll1);
-    *seen = QStringLiteral("level %1 wanted, the slider shows level %2 (thumb at x = %3)")
+    *seen = QStringLiteral("level %1 wanted, the slider shows level %2 (its thumb %3 levels from "
+                           "最速)")
                 .arg(level)
-                .arg(Level(slider))
-                .arg(ThumbLeft(slider));
+                .arg(SliderLevel(slider))
+                .arg(SliderPosition(slider), 0, 'f', 2);
     return reached;
 }
 
@@ -430,7 +379,10 @@ void FocusTest::sliderKeepsTheFocus()
     QFETCH(int, confirm);
 
     Pause();
-    LearnSliderEnds();
+    VisitSliderEnds();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     Apply(input);
     QVERIFY(SpeedControlsShown());
     QString seen;
@@ -505,7 +457,10 @@ void FocusTest::keypadWithModifiers()
 void FocusTest::sliderHasNoMenu()
 {
     Pause();
-    LearnSliderEnds();
+    VisitSliderEnds();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     const int popups = x_->PopupCount();
     Click(OnTrack, 3);
     // A menu would take the keys: the arrow moves the slider only when there is none.
@@ -524,7 +479,10 @@ void FocusTest::sliderHasNoMenu()
 void FocusTest::wheelMovesOneLevelPerNotch()
 {
     Pause();
-    LearnSliderEnds();
+    VisitSliderEnds();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     struct Notch
     {
         unsigned int button;

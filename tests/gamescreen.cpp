@@ -1,5 +1,10 @@
 #include "gamescreen.h"
 
+#include <QList>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace Screen {
@@ -81,6 +86,83 @@ int BluishPixels(const QImage &image)
     return CountPixels(image, [](QRgb pixel) {
         return qBlue(pixel) - std::max(qRed(pixel), qGreen(pixel)) > TintMargin;
     });
+}
+
+double SliderPosition(const QImage &slider)
+{
+    // Along the slider's middle the track has the shade that most pixels have. The thumb splits
+    // the free track into the part before it and the part after it, in the ratio of the levels
+    // below the thumb's to those above: that holds wherever the style draws the arrow buttons,
+    // and whether or not they cover part of the thumb at an end.
+    const int y = slider.height() / 2;
+    QMap<int, int> shades;
+    for (int x = 0; x < slider.width(); ++x) {
+        ++shades[qGray(slider.pixel(x, y))];
+    }
+    int track = -1;
+    for (auto it = shades.cbegin(); it != shades.cend(); ++it) {
+        if (track < 0 || it.value() > shades.value(track)) {
+            track = it.key();
+        }
+    }
+    // Stretches of the track's shade, leaving out the odd pixel of it in an arrow's edge.
+    constexpr int ShadeTolerance = 2;
+    constexpr int ShortestStretch = 3;
+    struct Stretch
+    {
+        int start;
+        int end; // past the last pixel
+    };
+    QList<Stretch> stretches;
+    for (int x = 0; x < slider.width();) {
+        int end = x;
+        while (end < slider.width() &&
+               std::abs(qGray(slider.pixel(end, y)) - track) <= ShadeTolerance) {
+            ++end;
+        }
+        if (end - x >= ShortestStretch) {
+            stretches.append({x, end});
+        }
+        x = std::max(end, x + 1);
+    }
+    if (stretches.isEmpty()) {
+        return -1;
+    }
+    // The thumb lies in the widest gap between two stretches; with none, at an end, where it
+    // makes the gap to the edge wider than the arrow button's alone at the other end.
+    qsizetype before = 0; // the stretches before the thumb
+    int widest = 0;
+    for (qsizetype i = 1; i < stretches.size(); ++i) {
+        const int gap = stretches[i].start - stretches[i - 1].end;
+        if (gap > widest) {
+            widest = gap;
+            before = i;
+        }
+    }
+    if (widest == 0) {
+        const int leftGap = stretches.constFirst().start;
+        const int rightGap = slider.width() - stretches.constLast().end;
+        if (leftGap == rightGap) {
+            return -1;
+        }
+        before = leftGap > rightGap ? 0 : stretches.size();
+    }
+    int free[2] = {0, 0};
+    for (qsizetype i = 0; i < stretches.size(); ++i) {
+        free[i < before ? 0 : 1] += stretches[i].end - stretches[i].start;
+    }
+    return SlowestLevel * static_cast<double>(free[0]) / (free[0] + free[1]);
+}
+
+int SliderLevel(const QImage &slider)
+{
+    const double position = SliderPosition(slider);
+    if (position < 0) {
+        return -1;
+    }
+    // A quarter of a level's width from where the level stands is still that level.
+    const long level = std::lround(position);
+    return std::abs(position - static_cast<double>(level)) <= 0.25 ? static_cast<int>(level) : -1;
 }
 
 QPoint Centre(const QRect &area)

@@ -19,6 +19,8 @@ inline const QRect Fastest(72, 376, 24, 17);  // Label11, left of the slider tha
 inline const QRect Slowest(512, 376, 33, 17); // Label12
 inline const QRect Command1(272, 400, 65, 25);
 inline const QRect HScroll1(96, 376, 409, 17);
+// The speed slider's levels run from 0 at 最速 to this at 遅い.
+constexpr int SlowestLevel = 4;
 inline const QColor Blue(0, 0, 255);
 inline const QColor Red(255, 0, 0);
 
@@ -35,6 +37,11 @@ QRect InkBounds(const QImage &image);
 // that colour, however it is antialiased, has such pixels; black or grey text has none.
 int ReddishPixels(const QImage &image);
 int BluishPixels(const QImage &image);
+// Where the speed slider's thumb stands in a picture of HScroll1, in levels from 最速 (0) to
+// 遅い (SlowestLevel), fractions between; -1 when no thumb is to be seen on a track.
+double SliderPosition(const QImage &slider);
+// The level the thumb shows, or -1 when it stands between levels or is not to be seen.
+int SliderLevel(const QImage &slider);
 // The centre of an area, for a click.
 QPoint Centre(const QRect &area);
 

@@ -19,7 +19,6 @@ constexpr int Still = 150;
 // Closing ends the game within this.
 constexpr int CloseLimitMs = 500;
 
-constexpr int SlowestSpeed = 4;
 // From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
 constexpr int StepsToWin = 107;
 constexpr int FinishSizes = 42;
@@ -195,6 +194,10 @@ QString PhasesTest::Describe() const
     const auto shown = [](bool yes) {
         return yes ? "shown" : "hidden";
     };
+    const QImage slider = Grab(HScroll1);
+    const QString sliderShown = slider == startSlider_
+                                    ? QStringLiteral("hidden")
+                                    : QStringLiteral("at level %1").arg(SliderLevel(slider));
     const int front = Front();
     return QStringLiteral("front line %1; hands %2 and %3; shouts with %4 bluish and %5 reddish "
                           "pixels; 最速 %6, 遅い %7, slider %8, OK %9; rematch button %10")
@@ -203,8 +206,7 @@ QString PhasesTest::Describe() const
         .arg(BluishPixels(Grab(Shout1)))
         .arg(ReddishPixels(Grab(Shout2)))
         .arg(QLatin1String(shown(HasInk(Grab(Fastest)))),
-             QLatin1String(shown(HasInk(Grab(Slowest)))),
-             QLatin1String(shown(Grab(HScroll1) != startSlider_)),
+             QLatin1String(shown(HasInk(Grab(Slowest)))), sliderShown,
              QLatin1String(shown(Grab(Command1) != startOk_)),
              QLatin1String(shown(RematchShown())));
 }
@@ -303,13 +305,13 @@ bool PhasesTest::SetSlowest()
         return false;
     }
     // Right of the thumb in the track: a large step, straight to the slow end.
-    const QImage fastest = Grab(HScroll1);
     x_->Click(window_, QPoint(HScroll1.right() - 40, HScroll1.center().y()));
-    if (!WaitFor([this, &fastest] { return Grab(HScroll1) != fastest; }, "the thumb to move")) {
+    if (!WaitFor([this] { return SliderLevel(Grab(HScroll1)) == SlowestLevel; },
+                 "the slider at the slow end")) {
         return false;
     }
     x_->Click(window_, Centre(Command1));
-    speed_ = SlowestSpeed;
+    speed_ = SlowestLevel;
     return WaitFor([this] { return SpeedControlsHidden(); }, "the speed controls to go");
 }
 
@@ -471,6 +473,7 @@ void PhasesTest::pauseHoldsAndResumes()
     x_->Tap(XK_2);
     x_->Tap(XK_KP_1);
     x_->Tap(XK_Right);
+    VERIFY_SEEN(WaitFor([this] { return SliderLevel(Grab(HScroll1)) == 1; }, "the slider at 1"));
     VERIFY_SEEN(HoldsAt(paused));
     QCOMPARE(Grab(Hand1), hands);
 

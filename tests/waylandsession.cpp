@@ -1,6 +1,7 @@
 #include "waylandsession.h"
 
 #include "sanitizerreports.h"
+#include "waylandtap.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -346,10 +347,13 @@ WaylandGame::~WaylandGame()
 }
 
 bool WaylandGame::Start(const WaylandSession &session, const QString &binary,
-                        const QStringList &environment)
+                        const QStringList &environment, const WaylandTap *tap)
 {
-    session.Prepare(process_, binary, {},
-                    QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")} + environment);
+    QStringList settings = QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")} + environment;
+    if (tap != nullptr) {
+        settings.append(QStringLiteral("WAYLAND_DISPLAY=") + tap->Display());
+    }
+    session.Prepare(process_, binary, {}, settings);
     // A file rather than a pipe, so that a game that writes much never waits for the test.
     if (!errors_.open()) {
         return false;
@@ -362,8 +366,9 @@ bool WaylandGame::Start(const WaylandSession &session, const QString &binary,
     }
     QElapsedTimer clock;
     clock.start();
+    owner_ = tap != nullptr ? WaylandTap::Owner() : Pid();
     while (clock.elapsed() < StartLimitMs && IsRunning()) {
-        window_ = session.WindowOf(Pid());
+        window_ = session.WindowOf(owner_);
         if (!window_.isEmpty()) {
             return true;
         }

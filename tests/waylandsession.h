@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class WaylandTap;
+
 // A headless Wayland compositor (sway) for one test program, with a runtime folder of its own.
 // sway refuses to run as root, so under root the compositor and every program in the session
 // run as the unprivileged user "nobody".
@@ -30,6 +32,9 @@ public:
     bool IsRunning() const { return !display_.isEmpty(); }
     // Why the compositor did not start, with what it said.
     QString Failure() const { return failure_; }
+    // The session's runtime folder (XDG_RUNTIME_DIR), and the compositor's socket in it.
+    QString RuntimeDir() const { return runtime_.path(); }
+    QString Socket() const { return runtime_.filePath(display_); }
 
     // Sets the process up to run `program` in the session, as the session's user.
     void Prepare(QProcess &process, const QString &program, const QStringList &arguments,
@@ -117,10 +122,14 @@ public:
     WaylandGame(WaylandGame &&) = delete;
     WaylandGame &operator=(WaylandGame &&) = delete;
 
-    // Starts the game and waits for its window; `environment` adds NAME=value settings.
+    // Starts the game and waits for its window; `environment` adds NAME=value settings. With a
+    // `tap`, the game reaches the compositor through it.
     bool Start(const WaylandSession &session, const QString &binary,
-               const QStringList &environment = {});
+               const QStringList &environment = {}, const WaylandTap *tap = nullptr);
     qint64 Pid() const { return process_.processId(); }
+    // The process that the compositor takes for the window's client: the game, or, through a
+    // tap, the tap's.
+    qint64 WindowOwner() const { return owner_; }
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
     // Where the window's client area lies on the screen, as found by Start.
     QRect Window() const { return window_; }
@@ -135,6 +144,7 @@ public:
 
 private:
     QProcess process_;
+    qint64 owner_ = 0;
     QRect window_;
     QTemporaryFile errors_;
 };

@@ -1,9 +1,9 @@
 #include "gamescreen.h"
 #include "waylandsession.h"
+#include "waylandtap.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -32,24 +32,6 @@ enum class Phase
     Paused,
 };
 
-// How often the game asked for `request` after the compositor's close reached it, from its
-// WAYLAND_DEBUG log.
-int AfterClose(const QString &log, const QString &request)
-{
-    const qsizetype close =
-        log.indexOf(QRegularExpression(QStringLiteral("xdg_toplevel@\\d+\\.close\\(\\)")));
-    if (close < 0) {
-        return -1;
-    }
-    return int(log.mid(close).count(QRegularExpression(QStringLiteral("-> ") + request)));
-}
-
-// Frames the game sent after the close.
-int FramesAfterClose(const QString &log)
-{
-    return AfterClose(log, QStringLiteral("wl_surface@\\d+\\.attach\\(wl_buffer@"));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Phase)
@@ -76,7 +58,7 @@ private slots:
     void barIsCrispAtScaleTwo();
 
 private:
-    bool Launch(const QStringList &environment = {});
+    bool Launch(const QStringList &environment = {}, const WaylandTap *tap = nullptr);
     // Closes the game as the compositor would; it must end cleanly and report nothing.
     void EndGame();
     QImage Grab(const QRect &area) const
@@ -87,6 +69,7 @@ private:
     bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
                  const char *what, int timeoutMs = Soon);
     bool WaitForFront(const std::function<bool(int)> &ready, const char *what);
+    bool WaitForLevel(int level);
     int Front() const { return SplitOf(Grab(Bar)); }
     // True when the bar shows the same front line for `ms`.
     bool HoldsAt(int front, int ms = Still) const;
@@ -119,10 +102,10 @@ void WaylandTest::initTestCase()
              qPrintable(keyboard_->Failure()));
 }
 
-bool WaylandTest::Launch(const QStringList &environment)
+bool WaylandTest::Launch(const QStringList &environment, const WaylandTap *tap)
 {
     game_ = std::make_unique<WaylandGame>();
-    if (!game_->Start(*session_, QStringLiteral(MURUTEKA_BINARY), environment)) {
+    if (!game_->Start(*session_, QStringLiteral(MURUTEKA_BINARY), environment, tap)) {
         lastSeen_ = QStringLiteral("no window; the game said: ") + game_->Errors();
         return false;
     }
@@ -147,7 +130,7 @@ void WaylandTest::cleanup()
 void WaylandTest::EndGame()
 {
     if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        QVERIFY(session_->RequestClose(game_->Pid()));
+        QVERIFY(session_->RequestClose(game_->WindowOwner()));
         QVERIFY2(game_->EndsCleanly(Soon),
                  qPrintable(game_->Ending() + QStringLiteral("; the game said: ") +
                             game_->Errors().right(2000)));
@@ -182,6 +165,22 @@ bool WaylandTest::WaitForFront(const std::function<bool(int)> &ready, const char
             return front >= 0 && ready(front);
         },
         what);
+}
+
+bool WaylandTest::WaitForLevel(int level)
+{
+    QImage last;
+    if (WaitForScreen(
+            *session_, HScroll1.translated(game_->Window().topLeft()),
+            [level](const QImage &slider) { return SliderLevel(slider) == level; }, Soon, &last)) {
+        return true;
+    }
+    lastSeen_ = QStringLiteral("waited in vain for the slider at level %1; it shows level %2, its "
+                               "thumb %3 levels from 最速")
+                    .arg(level)
+                    .arg(SliderLevel(last))
+                    .arg(SliderPosition(last), 0, 'f', 2);
+    return false;
 }
 
 bool WaylandTest::HoldsAt(int front, int ms) const
@@ -273,6 +272,7 @@ void WaylandTest::pauseHoldsAndResumes()
     QVERIFY(Tap(Key::Main2));
     QVERIFY(Tap(Key::Pad1));
     QVERIFY(Tap(Key::Right));
+    QVERIFY2(WaitForLevel(1), qPrintable(lastSeen_));
     QVERIFY(HoldsAt(paused));
 
     QVERIFY(Tap(resume));
@@ -335,9 +335,10 @@ void WaylandTest::Reach(Phase phase)
         QVERIFY2(WaitFor(
                      Command1, [this](const QImage &) { return SpeedControlsShown(); }, "OK"),
                  qPrintable(lastSeen_));
-        for (int level = 0; level < 4; ++level) {
+        for (int level = 0; level < SlowestLevel; ++level) {
             QVERIFY(Tap(Key::Right));
         }
+        QVERIFY2(WaitForLevel(SlowestLevel), qPrintable(lastSeen_));
         QVERIFY(Tap(Key::Enter));
         QVERIFY(Tap(Key::Pad1));
         QVERIFY2(WaitFor(
@@ -371,29 +372,42 @@ void WaylandTest::closeDrawsNothingMore_data()
 void WaylandTest::closeDrawsNothingMore()
 {
     QFETCH(Phase, phase);
-    // The game's own log of what it says to the compositor tells every frame it sends.
+    // The game talks to the compositor through a tap that reads the messages on the wire: it
+    // sees the close go to the game, and every frame and teardown that the game sends.
     EndGame();
-    QVERIFY2(Launch({QStringLiteral("WAYLAND_DEBUG=client")}), qPrintable(lastSeen_));
+    WaylandTap tap(*session_);
+    QVERIFY2(tap.IsListening(), qPrintable(tap.Failure()));
+    QVERIFY2(Launch({}, &tap), qPrintable(lastSeen_));
     Reach(phase);
     if (QTest::currentTestFailed()) {
         return;
     }
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(session_->RequestClose(game_->Pid()));
+    QVERIFY(session_->RequestClose(game_->WindowOwner()));
     const bool ended = game_->EndsCleanly(CloseLimitMs);
     const qint64 took = clock.elapsed();
     QVERIFY2(ended, qPrintable(QStringLiteral("%1 after %2 ms").arg(game_->Ending()).arg(took)));
-    // A paint that was on its way when the close came may still go out; nothing after it.
-    const int frames = FramesAfterClose(game_->Errors());
-    QVERIFY2(frames >= 0, "the close never reached the game");
-    QVERIFY2(frames <= 1, qPrintable(QStringLiteral("%1 frames after the close").arg(frames)));
+    QVERIFY2(tap.WaitForHangUp(Soon), "the game's connection outlived it");
+    QVERIFY2(tap.Failure().isEmpty(), qPrintable(tap.Failure()));
+    const WaylandTap::Seen seen = tap.What();
+    QVERIFY2(seen.framesBefore > 0, "the tap saw the game draw nothing at all");
+    QVERIFY2(seen.closed, "the close never reached the game");
+    // A paint that was on its way when the game read the close may still go out; nothing after.
+    // Without the game's word on when it read the close, every frame after the close counts.
+    const int late = seen.answered ? seen.framesAfter : seen.framesInFlight;
+    const QString account =
+        QStringLiteral("%1 frames before the close, %2 after it, ")
+            .arg(seen.framesBefore)
+            .arg(seen.framesInFlight + seen.framesAfter) +
+        (seen.answered
+             ? QStringLiteral("%1 of them after the game had read it").arg(seen.framesAfter)
+             : QStringLiteral("and the game never said when it had read it"));
+    QVERIFY2(late <= 1, qPrintable(account));
     // Taking the window down through Qt's Wayland plugin can abort in libwayland on a busy
     // machine: the game leaves it to the compositor.
-    const int teardowns =
-        AfterClose(game_->Errors(), QStringLiteral("xdg_toplevel@\\d+\\.destroy\\(\\)"));
-    QVERIFY2(teardowns == 0, "the game took its window down itself");
-    qInfo("closed in %lld ms, %d frames after the close", took, frames);
+    QVERIFY2(seen.teardownsAfter == 0, "the game took its window down itself");
+    qInfo("closed in %lld ms; %s", took, qPrintable(account));
 }
 
 void WaylandTest::closeInTheMiddleOfAMatch()
