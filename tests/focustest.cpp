@@ -180,7 +180,12 @@ void FocusTest::init()
     game_ = std::make_unique<GameProcess>();
     QVERIFY(game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display()));
     window_ = x_->FindClient(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY(window_ != 0);
+    if (window_ == 0) {
+        const QString state =
+            game_->IsRunning() ? QStringLiteral("still runs") : QStringLiteral("has ended");
+        QFAIL(qPrintable(QStringLiteral("no window of the game in 10 s; it %1; its errors: %2")
+                             .arg(state, game_->Errors())));
+    }
     x_->Focus(window_);
     QVERIFY(WaitForFront([](int front) { return front == 320; }));
     startOk_ = Grab(Command1);
