@@ -8,7 +8,7 @@
 #include "programrun.h"
 #include "stats.h"
 #include "waylandpresents.h"
-#include "window/displaysetup.h"
+#include "window/platform.h"
 #include "window/gamefont.h"
 #include "xsession.h"
 
