@@ -37,13 +37,7 @@ Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       flow_(*this, state_),
-      bar_(QSize(ClientWidth, ClientHeight), palette().color(QPalette::Window)),
-      routines_(
-          {[this] { flow_.RunMatchLoop(); },
-           [this] {
-               flow_.RunFinish();
-           }},
-          [this] { PresentCanvas(); }, [this] { EndAfterClose(*this); })
+      bar_(QSize(ClientWidth, ClientHeight), palette().color(QPalette::Window)), routines_(*this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
@@ -194,9 +188,6 @@ void Form1::SetText(Control label, std::string_view utf8)
 void Form1::SetVisible(Control control, bool shown)
 {
     QWidget *widget = WidgetFor(control);
-    if (widget == nullptr) {
-        return;
-    }
     const bool hadFocus = widget->hasFocus();
     widget->setVisible(shown);
     if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
@@ -236,7 +227,16 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
     bar_.FillBox(x1, y1, x2, y2, qRgb(colour.Red, colour.Green, colour.Blue));
 }
 
-void Form1::PresentCanvas()
+void Form1::RunRoutine(Timer timer)
+{
+    if (timer == Timer::Timer1) {
+        flow_.RunMatchLoop();
+    } else {
+        flow_.RunFinish();
+    }
+}
+
+void Form1::Present()
 {
     if (const QRect changed = bar_.TakeChanged(devicePixelRatio()); !changed.isEmpty()) {
         update(changed);
@@ -272,6 +272,11 @@ void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     bar_.Paint(painter, event->region());
+}
+
+void Form1::TakeDown()
+{
+    EndAfterClose(*this);
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

@@ -18,7 +18,7 @@ class SpeedSlider;
 
 // The game's only window: it owns the match state and every control, shows the bar, and hands
 // keys, clicks and timer runs to the match flow.
-class Form1 : public QWidget, public GameWindow
+class Form1 : public QWidget, public GameWindow, private Routines::Host
 {
 public:
     explicit Form1(QWidget *parent = nullptr);
@@ -58,9 +58,12 @@ private:
     static constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::Command2) + 1;
 
     void CreateControls();
+    // Timer1 runs the match loop, Timer2 the finish.
+    void RunRoutine(Timer timer) override;
     // Sends the screen the pixels of the bar that differ from what it shows; called before
     // events are dispatched, so that a step's boxes reach the screen as one picture.
-    void PresentCanvas();
+    void Present() override;
+    void TakeDown() override;
     QWidget *WidgetFor(Control control) const { return controls_.at(Index(control)); }
     // The label, or null for a control that is none.
     FormLabel *LabelFor(Control control) const;

@@ -10,15 +10,14 @@ constexpr int TimerInterval = 1;
 
 } // namespace
 
-Routines::Routines(std::array<Routine, 2> routines, Routine present, Routine end)
-    : present_(std::move(present)), end_(std::move(end))
+Routines::Routines(Host &host) : host_(host)
 {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        Slot &slot = slots_.at(i);
-        slot.routine = std::move(routines.at(i));
-        slot.timer.setInterval(TimerInterval);
-        slot.timer.setTimerType(Qt::PreciseTimer);
-        connect(&slot.timer, &QTimer::timeout, this, [this, &slot] { Fire(slot); });
+        QTimer &timer = slots_.at(i).timer;
+        timer.setInterval(TimerInterval);
+        timer.setTimerType(Qt::PreciseTimer);
+        const auto which = static_cast<Timer>(i);
+        connect(&timer, &QTimer::timeout, this, [this, which] { Fire(which); });
     }
 }
 
@@ -38,22 +37,23 @@ void Routines::Stop(Timer timer)
     slot.timer.stop();
 }
 
-void Routines::Fire(Slot &slot)
+void Routines::Fire(Timer timer)
 {
+    Slot &slot = SlotFor(timer);
     // The routine pumps events while it waits; the timer must not fire it again meanwhile.
     slot.timer.stop();
     if (slot.running || closed_) {
         return;
     }
     slot.running = true;
-    slot.routine();
+    host_.RunRoutine(timer);
     slot.running = false;
     if (closed_) {
         EndWhenIdleLater();
         return;
     }
     // A paused match returns without pumping again: its last step still has to be shown.
-    present_();
+    host_.Present();
     if (slot.enabled) {
         slot.timer.start();
     }
@@ -62,7 +62,7 @@ void Routines::Fire(Slot &slot)
 bool Routines::Pump()
 {
     if (!closed_) {
-        present_();
+        host_.Present();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return !closed_;
@@ -95,5 +95,5 @@ void Routines::EndWhenIdle()
         return;
     }
     ending_ = true;
-    end_();
+    host_.TakeDown();
 }

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
 
 // The form's timers and the routines they run: while a timer is enabled it fires its routine,
 // but never again while that routine still runs, however many events the routine pumps. After
@@ -15,11 +14,20 @@
 class Routines : public QObject
 {
 public:
-    using Routine = std::function<void()>;
+    // The window the routines run in.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // One run of the routine of `timer`.
+        virtual void RunRoutine(Timer timer) = 0;
+        // Sends the screen what was drawn: before events are pumped, and when a routine returns.
+        virtual void Present() = 0;
+        // Takes the window down after a close, once no routine runs.
+        virtual void TakeDown() = 0;
+    };
 
-    // `routines` in the order of Timer. `present` sends the screen what was drawn; it runs before
-    // events are pumped and when a routine returns. `end` takes the window down after a close.
-    Routines(std::array<Routine, 2> routines, Routine present, Routine end);
+    explicit Routines(Host &host);
 
     // Each start gives one run of the timer's routine.
     void Start(Timer timer);
@@ -31,26 +39,24 @@ public:
     // Stops every timer, and ends as soon as no routine runs.
     void Close();
     bool Closed() const { return closed_; }
-    // Whether `end` has been called.
+    // Whether the window is being taken down.
     bool Ending() const { return ending_; }
 
 private:
     struct Slot
     {
-        Routine routine;
         QTimer timer;
         bool enabled = false;
         bool running = false;
     };
 
     Slot &SlotFor(Timer timer) { return slots_.at(static_cast<std::size_t>(timer)); }
-    void Fire(Slot &slot);
+    void Fire(Timer timer);
     void EndWhenIdle();
     void EndWhenIdleLater();
 
+    Host &host_;
     std::array<Slot, 2> slots_;
-    Routine present_;
-    Routine end_;
     bool closed_ = false;
     bool ending_ = false;
 };
