@@ -8,8 +8,8 @@
 #include "programrun.h"
 #include "stats.h"
 #include "waylandpresents.h"
-#include "window/platform.h"
 #include "window/gamefont.h"
+#include "window/platform.h"
 #include "xsession.h"
 
 #include <QApplication>

@@ -22,6 +22,7 @@ class Form1 : public QWidget, public GameWindow, private Routines::Host
 {
 public:
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override = default;
     Q_DISABLE_COPY_MOVE(Form1)
 
     const MatchState &State() const { return state_; }
