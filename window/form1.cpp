@@ -224,7 +224,7 @@ void Form1::SetTextColor(Control label, Colour colour)
 
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
-    bar_.FillBox(x1, y1, x2, y2, qRgb(colour.Red, colour.Green, colour.Blue));
+    bar_.FillBox(x1, y1, x2, y2, ToQColor(colour).rgb());
 }
 
 void Form1::RunRoutine(Timer timer)

@@ -12,7 +12,7 @@ bool DisplayInEnvironment();
 // Settles how the game talks to the display; called before the application connects to it.
 void PrepareDisplay();
 
-// Gives `window` the game's icon, once it has shown its first frame.
+// Gives `window` the game's icon; called once the window has shown its first frame.
 void ShowIcon(QWidget &window);
 
 // Takes `window` down after a close that the game refused until nothing of it was left

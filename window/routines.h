@@ -29,7 +29,8 @@ public:
 
     explicit Routines(Host &host);
 
-    // Each start gives one run of the timer's routine.
+    // A started timer fires its routine, and again each time it has returned, until stopped;
+    // the game's routines stop their own timers, so that a start gives one run.
     void Start(Timer timer);
     void Stop(Timer timer);
 
