@@ -9,7 +9,7 @@
 #include "programs.h"
 #include "report.h"
 #include "waylandpresents.h"
-#include "window/displaysetup.h"
+#include "window/platform.h"
 #include "xsession.h"
 
 #include <QApplication>

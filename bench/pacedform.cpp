@@ -1,11 +1,11 @@
 #include "pacedform.h"
 
 #include "rules/matchstate.h"
+#include "window/speedslider.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <array>
@@ -134,7 +134,7 @@ void PacedForm::SetVisible(Control control, bool shown)
                 QCoreApplication::quit();
                 return;
             }
-            findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+            Command2().click();
             QCoreApplication::postEvent(
                 this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         });
@@ -150,8 +150,8 @@ void PacedForm::NextLevel()
     levels_.back().Speed = speed;
     phase_ = Phase::WarmingUp;
     stepsInPhase_ = 0;
-    findChild<QScrollBar *>(QStringLiteral("HScroll1"))->setValue(speed);
-    findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    HScroll1().setValue(speed);
+    Command1().click();
 }
 
 void PacedForm::paintEvent(QPaintEvent *event)

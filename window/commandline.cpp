@@ -1,8 +1,9 @@
 #include "window/commandline.h"
 
+#include "window/platform.h"
+
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -61,17 +62,11 @@ int FormOptionLength(std::string_view name)
     return 0;
 }
 
-bool IsSet(const char *variable)
-{
-    const char *value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
 // Whether the toolkit has somewhere to draw: a display named in the environment or on the
 // command line, or a platform chosen by hand (offscreen needs no display at all).
 bool HasDisplay(int argc, char **argv)
 {
-    if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) {
+    if (DisplayInEnvironment()) {
         return true;
     }
     for (int i = 1; i + 1 < argc; ++i) {

@@ -3,24 +3,18 @@
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 #include "window/keymap.h"
-#include "window/speedbarstyle.h"
+#include "window/platform.h"
+#include "window/speedslider.h"
 #include "window/tickcount.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QWheelEvent>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -32,10 +26,6 @@ constexpr int FrameHeight = 36;
 constexpr int ClientWidth = 640 - FrameWidth;
 constexpr int ClientHeight = 480 - FrameHeight;
 
-constexpr int SpeedLevels = 4;
-constexpr int SpeedLargeStep = 5;
-constexpr int TimerInterval = 1;
-
 QColor ToQColor(Colour colour)
 {
     return {colour.Red, colour.Green, colour.Blue};
@@ -46,7 +36,8 @@ QColor ToQColor(Colour colour)
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      flow_(*this, state_)
+      flow_(*this, state_),
+      bar_(QSize(ClientWidth, ClientHeight), palette().color(QPalette::Window)), routines_(*this)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
@@ -58,26 +49,12 @@ Form1::Form1(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     CreateControls();
 
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        QTimer &timer = timers_.at(i).timer;
-        timer.setInterval(TimerInterval);
-        timer.setTimerType(Qt::PreciseTimer);
-        const auto which = static_cast<Timer>(i);
-        connect(&timer, &QTimer::timeout, this, [this, which] { Fire(which); });
-    }
-
     flow_.OnLoad();
     // Timer1 is enabled from the start, so the match begins as soon as the event loop runs.
     Form1::StartTimer(Timer::Timer1);
 
     // The frame is not known before the window manager adds it; moveEvent centres again then.
     CentreOnScreen();
-}
-
-Form1::~Form1()
-{
-    // The slider goes before the style it is drawn with.
-    delete hScroll1_;
 }
 
 void Form1::CreateControls()
@@ -131,7 +108,7 @@ void Form1::CreateControls()
         label->setGeometry(layout.geometry);
         label->setVisible(layout.shown);
         if (layout.control) {
-            labels_.at(static_cast<std::size_t>(*layout.control)) = label;
+            controls_.at(Index(*layout.control)) = label;
         }
     }
 
@@ -140,61 +117,55 @@ void Form1::CreateControls()
     black.setColor(QPalette::WindowText, Qt::black);
     label6->setPalette(black);
 
-    command2_ = new QPushButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
-    command2_->setObjectName(QStringLiteral("Command2"));
-    command2_->setGeometry(200, 176, 241, 33);
+    auto *command2 = new QPushButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
+    command2->setObjectName(QStringLiteral("Command2"));
+    command2->setGeometry(200, 176, 241, 33);
     // Outside a dialog a push button ignores Enter unless told to take it.
-    command2_->setAutoDefault(true);
-    command2_->hide();
-    connect(command2_, &QPushButton::clicked, this, [this] { flow_.OnRematch(); });
+    command2->setAutoDefault(true);
+    command2->hide();
+    connect(command2, &QPushButton::clicked, this, [this] { flow_.OnRematch(); });
+    controls_.at(Index(Control::Command2)) = command2;
 
-    hScroll1_ = new QScrollBar(Qt::Horizontal, this);
-    hScroll1_->setObjectName(QStringLiteral("HScroll1"));
-    hScroll1_->setAccessibleName(QStringLiteral("速度"));
-    hScroll1_->setGeometry(96, 376, 409, 17);
-    speedBarStyle_ = std::make_unique<SpeedBarStyle>();
-    hScroll1_->setStyle(speedBarStyle_.get());
-    hScroll1_->setRange(0, SpeedLevels);
-    hScroll1_->setSingleStep(1);
-    hScroll1_->setPageStep(SpeedLargeStep);
-    hScroll1_->setValue(0);
-    hScroll1_->setFocusPolicy(Qt::StrongFocus);
-    // A scroll bar's keys are inverted by default; the right arrow must go towards "遅い".
-    hScroll1_->setInvertedControls(false);
-    // The toolkit's menu (in English) would be the only thing of the window not in Japanese.
-    hScroll1_->setContextMenuPolicy(Qt::PreventContextMenu);
-    hScroll1_->installEventFilter(this);
-    hScroll1_->hide();
+    auto *hScroll1 = new SpeedSlider(this);
+    hScroll1->setObjectName(QStringLiteral("HScroll1"));
+    hScroll1->setAccessibleName(QStringLiteral("速度"));
+    hScroll1->setGeometry(96, 376, 409, 17);
+    hScroll1->hide();
+    controls_.at(Index(Control::HScroll1)) = hScroll1;
 
-    command1_ = new QPushButton(QStringLiteral("OK"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setGeometry(272, 400, 65, 25);
-    command1_->setAutoDefault(true);
+    auto *command1 = new QPushButton(QStringLiteral("OK"), this);
+    command1->setObjectName(QStringLiteral("Command1"));
+    command1->setGeometry(272, 400, 65, 25);
+    command1->setAutoDefault(true);
     // While paused the slider keeps the focus, even when OK is pressed and let go elsewhere,
     // so that the arrow keys always move it.
-    command1_->setFocusProxy(hScroll1_);
-    command1_->hide();
-    connect(command1_, &QPushButton::clicked, this, [this] { flow_.OnOk(); });
+    command1->setFocusProxy(hScroll1);
+    command1->hide();
+    connect(command1, &QPushButton::clicked, this, [this] { flow_.OnOk(); });
+    // With the slider in focus, Enter or Space confirms the speed as OK would.
+    connect(hScroll1, &SpeedSlider::Confirmed, command1, &QPushButton::click);
+    controls_.at(Index(Control::Command1)) = command1;
 }
 
-QWidget *Form1::WidgetFor(Control control) const
+FormLabel *Form1::LabelFor(Control control) const
 {
-    switch (control) {
-    case Control::HScroll1:
-        return hScroll1_;
-    case Control::Command1:
-        return command1_;
-    case Control::Command2:
-        return command2_;
-    default:
-        return LabelFor(control);
-    }
+    // The labels come first among the controls.
+    return control <= Control::Label12 ? static_cast<FormLabel *>(WidgetFor(control)) : nullptr;
 }
 
-FormLabel *Form1::LabelFor(Control label) const
+SpeedSlider &Form1::HScroll1() const
 {
-    const auto index = static_cast<std::size_t>(label);
-    return index < labels_.size() ? labels_.at(index) : nullptr;
+    return *static_cast<SpeedSlider *>(WidgetFor(Control::HScroll1));
+}
+
+QPushButton &Form1::Command1() const
+{
+    return *static_cast<QPushButton *>(WidgetFor(Control::Command1));
+}
+
+QPushButton &Form1::Command2() const
+{
+    return *static_cast<QPushButton *>(WidgetFor(Control::Command2));
 }
 
 void Form1::SetOuterSize(int width, int height)
@@ -217,9 +188,6 @@ void Form1::SetText(Control label, std::string_view utf8)
 void Form1::SetVisible(Control control, bool shown)
 {
     QWidget *widget = WidgetFor(control);
-    if (widget == nullptr) {
-        return;
-    }
     const bool hadFocus = widget->hasFocus();
     widget->setVisible(shown);
     if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
@@ -254,172 +222,45 @@ void Form1::SetTextColor(Control label, Colour colour)
     target->setPalette(palette);
 }
 
-QImage Form1::Canvas() const
-{
-    QImage picture(ClientWidth, ClientHeight, QImage::Format_RGB32);
-    picture.fill(palette().color(QPalette::Window));
-    QPainter(&picture).drawImage(0, canvasTop_, canvas_);
-    return picture;
-}
-
-void Form1::CoverRows(int top, int bottom)
-{
-    const bool empty = canvas_.isNull();
-    if (!empty && top >= canvasTop_ && bottom < canvasTop_ + canvas_.height()) {
-        return;
-    }
-    if (!empty) {
-        top = std::min(top, canvasTop_);
-        bottom = std::max(bottom, canvasTop_ + canvas_.height() - 1);
-    }
-    QImage rows(ClientWidth, bottom - top + 1, QImage::Format_RGB32);
-    rows.fill(palette().color(QPalette::Window));
-    if (!empty) {
-        QPainter(&rows).drawImage(0, canvasTop_ - top, canvas_);
-    }
-    canvas_ = std::move(rows);
-    canvasTop_ = top;
-}
-
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
-    const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                            QPoint(std::max(x1, x2), std::max(y1, y2)))
-                          .intersected(QRect(0, 0, ClientWidth, ClientHeight));
-    if (box.isEmpty()) {
-        return;
-    }
-    CoverRows(box.top(), box.bottom());
-    // Each step draws the whole bar, but only the few columns the front line crossed change:
-    // fill just those, and leave it to PresentCanvas to tell the screen.
-    const QRgb pixel = qRgb(colour.Red, colour.Green, colour.Blue);
-    KeepShown(box);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
-        int left = box.left();
-        int right = box.right();
-        while (left <= right && drawn[left] == pixel) {
-            ++left;
-        }
-        while (right >= left && drawn[right] == pixel) {
-            --right;
-        }
-        if (left <= right) {
-            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y - canvasTop_));
-            std::fill(line + left, line + right + 1, pixel);
-            drawnSinceShown_ |= QRect(left, y, right - left + 1, 1);
-        }
-    }
+    bar_.FillBox(x1, y1, x2, y2, ToQColor(colour).rgb());
 }
 
-void Form1::KeepShown(const QRect &box)
+void Form1::RunRoutine(Timer timer)
 {
-    if (box.isEmpty() || shownArea_.contains(box)) {
-        return;
-    }
-    // Outside the area kept so far nothing has been drawn yet: the canvas there is the screen.
-    const QRect grown = shownArea_ | box;
-    QImage shown = canvas_.copy(grown.translated(0, -canvasTop_));
-    if (!shown_.isNull()) {
-        QPainter(&shown).drawImage(shownArea_.topLeft() - grown.topLeft(), shown_);
-    }
-    shown_ = shown;
-    shownArea_ = grown;
-}
-
-void Form1::PresentCanvas()
-{
-    if (drawnSinceShown_.isEmpty()) {
-        return;
-    }
-    // The red box turns the front line's column red and the blue box turns it back: a bar that
-    // holds still sends nothing, a moving one the columns it gained.
-    QRect differs;
-    for (int y = drawnSinceShown_.top(); y <= drawnSinceShown_.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
-        auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y - shownArea_.top()));
-        const int from = shownArea_.left();
-        int left = drawnSinceShown_.left();
-        int right = drawnSinceShown_.right();
-        while (left <= right && drawn[left] == shown[left - from]) {
-            ++left;
-        }
-        while (right >= left && drawn[right] == shown[right - from]) {
-            --right;
-        }
-        if (left <= right) {
-            std::copy(drawn + left, drawn + right + 1, shown + left - from);
-            differs |= QRect(left, y, right - left + 1, 1);
-        }
-    }
-    drawnSinceShown_ = QRect();
-    if (differs.isEmpty()) {
-        return;
-    }
-    // At a fractional scale a device pixel may straddle a changed column and an unchanged one
-    // and show either. Qt rounds the rectangle to whole device pixels and can leave such a pixel
-    // out, to keep its old colour for good; a form pixel more all round takes in every one.
-    const qreal ratio = devicePixelRatio();
-    if (ratio != std::floor(ratio)) {
-        differs.adjust(-1, -1, 1, 1);
-    }
-    update(differs);
-}
-
-int Form1::SliderValue() const
-{
-    return hScroll1_->value();
-}
-
-void Form1::StartTimer(Timer timer)
-{
-    RoutineTimer &routine = TimerFor(timer);
-    routine.enabled = true;
-    if (!routine.running && !closed_) {
-        routine.timer.start();
-    }
-}
-
-void Form1::StopTimer(Timer timer)
-{
-    RoutineTimer &routine = TimerFor(timer);
-    routine.enabled = false;
-    routine.timer.stop();
-}
-
-void Form1::Fire(Timer timer)
-{
-    RoutineTimer &routine = TimerFor(timer);
-    // The routine pumps events while it waits; the timer must not fire it again meanwhile.
-    routine.timer.stop();
-    if (routine.running || closed_) {
-        return;
-    }
-    routine.running = true;
     if (timer == Timer::Timer1) {
         flow_.RunMatchLoop();
     } else {
         flow_.RunFinish();
     }
-    routine.running = false;
-    if (closed_) {
-        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
-        return;
+}
+
+void Form1::Present()
+{
+    if (const QRect changed = bar_.TakeChanged(devicePixelRatio()); !changed.isEmpty()) {
+        update(changed);
     }
-    // A paused match returns without pumping again: its last step still has to be shown.
-    PresentCanvas();
-    if (routine.enabled) {
-        routine.timer.start();
-    }
+}
+
+int Form1::SliderValue() const
+{
+    return HScroll1().value();
+}
+
+void Form1::StartTimer(Timer timer)
+{
+    routines_.Start(timer);
+}
+
+void Form1::StopTimer(Timer timer)
+{
+    routines_.Stop(timer);
 }
 
 bool Form1::PumpEvents()
 {
-    if (!closed_) {
-        PresentCanvas();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return !closed_;
+    return routines_.Pump();
 }
 
 std::uint32_t Form1::GetTickCount() const
@@ -430,15 +271,12 @@ std::uint32_t Form1::GetTickCount() const
 void Form1::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    // The canvas holds the rows of the bar. Around them, and wherever a window manager gives the
-    // window more room than the form's, the background.
-    const QRect band(0, canvasTop_, canvas_.width(), canvas_.height());
-    for (const QRect &rect : event->region() & band) {
-        painter.drawImage(rect, canvas_, rect.translated(0, -canvasTop_));
-    }
-    for (const QRect &rect : event->region() - band) {
-        painter.fillRect(rect, palette().color(QPalette::Window));
-    }
+    bar_.Paint(painter, event->region());
+}
+
+void Form1::TakeDown()
+{
+    EndAfterClose(*this);
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)
@@ -448,7 +286,7 @@ void Form1::keyPressEvent(QKeyEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    if (ending_) {
+    if (routines_.Ending()) {
         event->accept();
         return;
     }
@@ -458,79 +296,16 @@ void Form1::closeEvent(QCloseEvent *event)
     // the close is refused here, the game stops drawing, and the window goes once back in the
     // main event loop.
     event->ignore();
-    if (!closed_) {
-        closed_ = true;
-        for (RoutineTimer &routine : timers_) {
-            routine.timer.stop();
-        }
-        QMetaObject::invokeMethod(this, &Form1::EndWhenIdle, Qt::QueuedConnection);
-    }
+    routines_.Close();
 }
 
 bool Form1::event(QEvent *event)
 {
     // Once closed the window shows no more frames, not even of what was drawn before.
-    if (closed_ && event->type() == QEvent::UpdateRequest) {
+    if (routines_.Closed() && event->type() == QEvent::UpdateRequest) {
         return true;
     }
     return QWidget::event(event);
-}
-
-void Form1::EndWhenIdle()
-{
-    // A routine that was waiting when the close came still has to unwind; Fire calls again
-    // once it has returned.
-    if (ending_) {
-        return;
-    }
-    for (const RoutineTimer &routine : timers_) {
-        if (routine.running) {
-            return;
-        }
-    }
-    ending_ = true;
-    // Qt's Wayland plugin is not safe in its own teardown: hiding the window destroys its
-    // Wayland objects, and on a busy machine libwayland can abort there on one that has no
-    // references left; and when the compositor's answer arrives as the event loop winds down,
-    // one of the plugin's reading threads waits for a read that nobody will do any more.
-    // Nothing of the game is left to run or to show, so on Wayland the program ends here with
-    // the window as it is, and the compositor frees what the window held.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        std::_Exit(EXIT_SUCCESS);
-    }
-    close();
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == hScroll1_ && event->type() == QEvent::Wheel) {
-        WheelSlider(*static_cast<QWheelEvent *>(event));
-        return true;
-    }
-    // With the slider in focus, Enter or Space confirms the speed as OK would.
-    if (watched == hScroll1_ && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-            key->key() == Qt::Key_Space) {
-            command1_->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form1::WheelSlider(const QWheelEvent &event)
-{
-    // As on a horizontal scroll bar of the desktop, turning the wheel down (or right) goes
-    // towards the end, "遅い"; one notch is one level, whatever the modifiers.
-    constexpr int Notch = QWheelEvent::DefaultDeltasPerStep;
-    const QPoint delta = event.angleDelta();
-    wheelRemainder_ -= delta.y() != 0 ? delta.y() : delta.x();
-    const int notches = wheelRemainder_ / Notch;
-    wheelRemainder_ %= Notch;
-    if (notches != 0) {
-        hScroll1_->setValue(hScroll1_->value() + notches);
-    }
 }
 
 bool Form1::focusNextPrevChild(bool /*next*/)

@@ -4,32 +4,35 @@
 #include "flow/gamewindow.h"
 #include "flow/matchflow.h"
 #include "rules/matchstate.h"
+#include "window/barcanvas.h"
+#include "window/routines.h"
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
-#include <memory>
 
 class FormLabel;
 class QPushButton;
-class QScrollBar;
-class QStyle;
-class QWheelEvent;
+class SpeedSlider;
 
-// The game's only window: it owns the match state and every control, draws the bar, and hands
+// The game's only window: it owns the match state and every control, shows the bar, and hands
 // keys, clicks and timer runs to the match flow.
-class Form1 : public QWidget, public GameWindow
+class Form1 : public QWidget, public GameWindow, private Routines::Host
 {
 public:
     explicit Form1(QWidget *parent = nullptr);
-    ~Form1() override;
+    ~Form1() override = default;
     Q_DISABLE_COPY_MOVE(Form1)
 
     const MatchState &State() const { return state_; }
     // The bar as drawn so far over the window's background, in client pixels.
-    QImage Canvas() const;
+    QImage Canvas() const { return bar_.Picture(); }
+
+    // The controls that take clicks and keys.
+    SpeedSlider &HScroll1() const;
+    QPushButton &Command1() const;
+    QPushButton &Command2() const;
 
     void SetOuterSize(int width, int height) override;
     void SetText(Control label, std::string_view utf8) override;
@@ -51,61 +54,32 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A timer that behaves like the form's: while enabled it fires its routine, but never
-    // again while that routine still runs, however many events the routine pumps.
-    struct RoutineTimer
-    {
-        QTimer timer;
-        bool enabled = false;
-        bool running = false;
-    };
+    static constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::Command2) + 1;
 
     void CreateControls();
-    // Makes the canvas reach over the client rows top to bottom.
-    void CoverRows(int top, int bottom);
-    // Keeps what the screen shows of `box` before the canvas there is drawn over.
-    void KeepShown(const QRect &box);
-    // Sends the screen the pixels of the canvas that differ from what it shows; called before
+    // Timer1 runs the match loop, Timer2 the finish.
+    void RunRoutine(Timer timer) override;
+    // Sends the screen the pixels of the bar that differ from what it shows; called before
     // events are dispatched, so that a step's boxes reach the screen as one picture.
-    void PresentCanvas();
-    void Fire(Timer timer);
-    // Takes the window down after a close, once no routine of the game is left on the stack.
-    void EndWhenIdle();
-    RoutineTimer &TimerFor(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
-    QWidget *WidgetFor(Control control) const;
-    FormLabel *LabelFor(Control label) const;
+    void Present() override;
+    void TakeDown() override;
+    QWidget *WidgetFor(Control control) const { return controls_.at(Index(control)); }
+    // The label, or null for a control that is none.
+    FormLabel *LabelFor(Control control) const;
     // Puts the window, frame included as far as it is known, in the middle of its screen.
     void CentreOnScreen();
-    // Moves the slider one level per notch of the wheel.
-    void WheelSlider(const QWheelEvent &event);
+    static std::size_t Index(Control control) { return static_cast<std::size_t>(control); }
 
     MatchState state_;
     MatchFlow flow_;
-    // Only the rows that boxes were drawn on, from canvasTop_ down: the bar's band, not the
-    // whole window. Everything else shows the window's background.
-    QImage canvas_;
-    int canvasTop_ = 0;
-    // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
-    QImage shown_;
-    QRect shownArea_;
-    QRect drawnSinceShown_;
-    std::array<RoutineTimer, 2> timers_;
-    bool closed_ = false;
-    bool ending_ = false;
-
-    // Label3 to Label12, in the order of Control.
-    std::array<FormLabel *, static_cast<std::size_t>(Control::Label12) + 1> labels_{};
-    std::unique_ptr<QStyle> speedBarStyle_;
-    QScrollBar *hScroll1_ = nullptr;
-    QPushButton *command1_ = nullptr;
-    QPushButton *command2_ = nullptr;
+    BarCanvas bar_;
+    Routines routines_;
+    // Every control the flow speaks to, in the order of Control.
+    std::array<QWidget *, ControlCount> controls_{};
     // Whether the window has been centred with its frame, once the window manager gave it one.
     bool centredWithFrame_ = false;
-    // The part of a wheel notch that high-resolution wheels have turned but not yet completed.
-    int wheelRemainder_ = 0;
 };
 
 #endif

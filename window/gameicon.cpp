@@ -1,8 +1,8 @@
 #include "window/gameicon.h"
 
-#include <QApplication>
+#include "window/platform.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -10,13 +10,10 @@
 #include <QResource>
 #include <QWidget>
 
-#include <xcb/xcb.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -29,44 +26,11 @@ constexpr std::array IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 // The icon as X11 window managers read it (_NET_WM_ICON: width, height and width x height ARGB
 // pixels for each size, one size after the other), packed with zlib when the game is built.
 constexpr auto IconFile = ":/icons/icon-property.z";
-// Unpacked this many values at a time.
-constexpr std::size_t IconPiece = 1024;
 
 struct InflateEnd
 {
     void operator()(z_stream *stream) const { inflateEnd(stream); }
 };
-
-// Unpacks the icon piece by piece, handing each piece to `take`, so that the whole icon need
-// never be in memory at once. False when the pack is missing or broken.
-bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t count)> &take)
-{
-    const QResource packed(QString::fromLatin1(IconFile));
-    if (!packed.isValid() || packed.compressionAlgorithm() != QResource::NoCompression) {
-        return false;
-    }
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
-        return false;
-    }
-    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
-    stream.next_in = const_cast<Bytef *>(packed.data());
-    stream.avail_in = static_cast<uInt>(packed.size());
-    std::vector<quint32> piece(IconPiece);
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
-        stream.avail_out = static_cast<uInt>(piece.size() * sizeof(quint32));
-        while (status == Z_OK && stream.avail_out > 0) {
-            status = inflate(&stream, Z_NO_FLUSH);
-        }
-        if (status != Z_OK && status != Z_STREAM_END) {
-            return false;
-        }
-        take(piece.data(), piece.size() - stream.avail_out / sizeof(quint32));
-    }
-    return true;
-}
 
 // One size of the icon, or a null image.
 QImage IconImage(int side)
@@ -139,42 +103,6 @@ public:
     QIconEngine *clone() const override { return new GameIconEngine; }
 };
 
-// Sets the icon on an X11 window directly, as it is packed; false where the window is not on
-// X11 or the icon could not be sent whole.
-bool SetX11Icon(const QWidget &window)
-{
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) {
-        return false;
-    }
-    static constexpr char name[] = "_NET_WM_ICON";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name),
-                              nullptr),
-        &std::free);
-    // In the request's units of four bytes, its header included.
-    if (atom == nullptr || IconPiece + 6 > xcb_get_maximum_request_length(connection)) {
-        return false;
-    }
-    const auto target = static_cast<xcb_window_t>(window.winId());
-    // Nobody sees the property between its pieces.
-    xcb_grab_server(connection);
-    std::uint8_t mode = XCB_PROP_MODE_REPLACE;
-    const bool sent = UnpackIcon([&](const quint32 *values, std::size_t count) {
-        xcb_change_property(connection, mode, target, atom->atom, XCB_ATOM_CARDINAL, 32,
-                            static_cast<std::uint32_t>(count), values);
-        mode = XCB_PROP_MODE_APPEND;
-    });
-    if (!sent) {
-        // No icon rather than part of one.
-        xcb_delete_property(connection, target, atom->atom);
-    }
-    xcb_ungrab_server(connection);
-    xcb_flush(connection);
-    return sent;
-}
-
 // Waits for the first paint of the window, then sets the icon from the event loop, after the
 // frame has gone to the screen.
 class FirstFrameWatcher : public QObject
@@ -191,11 +119,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this, window] {
-                    // On X11 the pixels go to the window manager as they are packed; elsewhere
-                    // the toolkit sends them its own way.
-                    if (!SetX11Icon(*window)) {
-                        QApplication::setWindowIcon(GameIcon());
-                    }
+                    ShowIcon(*window);
                     deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -205,6 +129,35 @@ protected:
 };
 
 } // namespace
+
+bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t count)> &take)
+{
+    const QResource packed(QString::fromLatin1(IconFile));
+    if (!packed.isValid() || packed.compressionAlgorithm() != QResource::NoCompression) {
+        return false;
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return false;
+    }
+    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
+    stream.next_in = const_cast<Bytef *>(packed.data());
+    stream.avail_in = static_cast<uInt>(packed.size());
+    std::vector<quint32> piece(IconPiece);
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_out = static_cast<uInt>(piece.size() * sizeof(quint32));
+        while (status == Z_OK && stream.avail_out > 0) {
+            status = inflate(&stream, Z_NO_FLUSH);
+        }
+        if (status != Z_OK && status != Z_STREAM_END) {
+            return false;
+        }
+        take(piece.data(), piece.size() - stream.avail_out / sizeof(quint32));
+    }
+    return true;
+}
 
 QIcon GameIcon()
 {

@@ -3,11 +3,23 @@
 
 #include <QIcon>
 #include <QLatin1String>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
 
 class QWidget;
 
 // The name the menu entry, the icon and the AppStream record share.
 inline constexpr QLatin1String GameAppId("io.github.muruteka.Muruteka");
+
+// The icon as packed into the program: the X11 window property, a run of 32-bit values.
+// Unpacked this many values at a time.
+inline constexpr std::size_t IconPiece = 1024;
+
+// Unpacks the icon piece by piece, handing each piece to `take`, so that the whole icon need
+// never be in memory at once. False when the pack is missing or broken.
+bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t count)> &take);
 
 // The game's icon, at every size the desktop may ask for. Each size is unpacked from the
 // program's own copy when it is asked for, and not kept.

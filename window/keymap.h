@@ -6,23 +6,7 @@
 
 class QKeyEvent;
 
-// Whose native codes a key event carries: XKB (X11 and Wayland), Windows, or macOS.
-enum class KeySystem
-{
-    Xkb,
-    Windows,
-    Mac,
-};
-
-#if defined(Q_OS_WIN)
-constexpr KeySystem NativeKeySystem = KeySystem::Windows;
-#elif defined(Q_OS_MACOS)
-constexpr KeySystem NativeKeySystem = KeySystem::Mac;
-#else
-constexpr KeySystem NativeKeySystem = KeySystem::Xkb;
-#endif
-
-// What a key event says about its key.
+// What a key event says about its key; the native codes are XKB's, as on X11 and Wayland.
 struct KeyStroke
 {
     int key = 0;
@@ -37,7 +21,7 @@ struct KeyStroke
 // are told by their physical key where the event carries one, so neither the layout (AZERTY
 // gives & for 1) nor Shift (which turns 1 into !, and the keypad's 1 into End while Num Lock
 // is on) changes who plays.
-int KeyCodeFor(const KeyStroke &stroke, KeySystem system = NativeKeySystem);
+int KeyCodeFor(const KeyStroke &stroke);
 int KeyCodeFor(const QKeyEvent &event);
 
 #endif

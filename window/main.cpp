@@ -1,7 +1,7 @@
 #include "window/commandline.h"
-#include "window/displaysetup.h"
 #include "window/form1.h"
 #include "window/gameicon.h"
+#include "window/platform.h"
 
 #include <QApplication>
 
