@@ -16,8 +16,9 @@ namespace {
 constexpr int Soon = 5000;
 // How long a picture must hold to count as still.
 constexpr int Still = 150;
-// Closing ends the game within this.
-constexpr int CloseLimitMs = 500;
+// Closing ends the game within this. What it draws after the close tells whether it stopped at
+// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
+constexpr int CloseLimitMs = Soon;
 
 // From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
 constexpr int StepsToWin = 107;

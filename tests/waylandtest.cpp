@@ -19,8 +19,9 @@ using Key = VirtualKeyboard;
 constexpr int Soon = 5000;
 // How long a picture must hold to count as still.
 constexpr int Still = 150;
-// Closing ends the game within this.
-constexpr int CloseLimitMs = 500;
+// Closing ends the game within this. What it draws after the close tells whether it stopped at
+// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
+constexpr int CloseLimitMs = Soon;
 // Closes in the middle of a match in a plain run; MURUTEKA_WAYLAND_CLOSES asks for more.
 constexpr int DefaultCloses = 30;
 
