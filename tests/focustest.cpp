@@ -179,11 +179,13 @@ void FocusTest::init()
     x_->SetNumLock(true);
     game_ = std::make_unique<GameProcess>();
     QVERIFY(game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display()));
-    window_ = x_->FindClient(QStringLiteral("ムルテカ"), 10000);
+    // A window manager that has only just started may take a while to frame its first window on
+    // a busy machine.
+    window_ = x_->FindClient(QStringLiteral("ムルテカ"), 30000);
     if (window_ == 0) {
         const QString state =
             game_->IsRunning() ? QStringLiteral("still runs") : QStringLiteral("has ended");
-        QFAIL(qPrintable(QStringLiteral("no window of the game in 10 s; it %1; its errors: %2")
+        QFAIL(qPrintable(QStringLiteral("no window of the game in 30 s; it %1; its errors: %2")
                              .arg(state, game_->Errors())));
     }
     x_->Focus(window_);
