@@ -211,8 +211,7 @@ int main(int argc, char *argv[])
     if (!pace) {
         return Fail("the paced match did not run through every level");
     }
-    const WaylandPresents wayland = MeasureWaylandPresents(QStringLiteral(MURUTEKA_BINARY),
-                                                           QStringLiteral(VIRTUAL_KEYBOARD_BINARY));
+    const WaylandPresents wayland = MeasureWaylandPresents(QStringLiteral(MURUTEKA_BINARY));
 
     const Report report{{SettingTable(options, fonts), PaceTable(*pace), ProgramTable(*programs),
                          PresentTable(*presents, wayland.Figures, wayland.Failure)},

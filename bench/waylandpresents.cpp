@@ -2,7 +2,7 @@
 
 #include "gamescreen.h"
 #include "sample.h"
-#include "waylandsession.h"
+#include "swaygame.h"
 
 #include <QRegularExpression>
 
@@ -51,7 +51,7 @@ double BarCommitRate(const QString &log)
 }
 
 // Commits per second over the sample, the game left as it is.
-double CommitRate(WaylandGame &run)
+double CommitRate(GameUnderTest &run)
 {
     const auto total = [&run] {
         return static_cast<double>(Commits(run.Errors()));
@@ -75,61 +75,60 @@ std::function<bool(const QImage &)> Unlike(const QImage &before)
 
 } // namespace
 
-WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard)
+WaylandPresents MeasureWaylandPresents(const QString &game)
 {
     WaylandPresents presents;
-    const WaylandSession session;
-    if (!session.IsRunning()) {
-        presents.Failure = session.Failure();
+    SwayDisplay display;
+    if (!display.IsRunning()) {
+        presents.Failure = display.Failure();
         return presents;
     }
-    VirtualKeyboard keys;
-    if (!keys.Start(session, keyboard) || !keys.SetNumLock(true)) {
-        presents.Failure = keys.Failure();
+    const std::unique_ptr<GameUnderTest> run = display.NewGame(game);
+    if (!run->SetNumLock(true)) {
+        presents.Failure = QStringLiteral("the keyboard did not take Num Lock");
         return presents;
     }
-    WaylandGame run;
-    if (!run.Start(session, game, {QStringLiteral("WAYLAND_DEBUG=client")})) {
+    if (!run->Start({QStringLiteral("WAYLAND_DEBUG=client")})) {
         presents.Failure = QStringLiteral("the game showed no window");
         return presents;
     }
-    const QRect bar = Screen::Bar.translated(run.Window().topLeft());
-    const QRect ok = Screen::Command1.translated(run.Window().topLeft());
-    const QRect rematch = Screen::Command2.translated(run.Window().topLeft());
-    if (!WaitForScreen(session, bar, SplitAt(320), FrameTimeoutMs)) {
+    using Screen::Bar;
+    using Screen::Command1;
+    using Screen::Command2;
+    if (!run->WaitFor(Bar, SplitAt(320), FrameTimeoutMs)) {
         presents.Failure = QStringLiteral("the game drew no bar");
         return presents;
     }
-    const QImage noOk = session.Grab(ok);
-    const QImage noRematch = session.Grab(rematch);
+    const QImage noOk = run->Grab(Command1);
+    const QImage noRematch = run->Grab(Command2);
     Sleep(SettleMs);
 
     // Still: the match runs, nobody has pressed a key.
     PresentFigures &figures = presents.Figures;
-    figures.StillPerSecond = CommitRate(run);
+    figures.StillPerSecond = CommitRate(*run);
 
     // Moving: the first player pushes alone from the middle to the end. The log tells when each
     // commit went out and what it covered; the rate is that of the commits from the bar's first
     // moved frame to its last.
-    const QString log = run.Errors();
-    if (!keys.Tap(VirtualKeyboard::Main2) ||
-        !WaitForScreen(session, bar, SplitAt(637), FrameTimeoutMs)) {
+    const QString log = run->Errors();
+    if (!run->Tap(GameKey::Main2) || !run->WaitFor(Bar, SplitAt(637), FrameTimeoutMs)) {
         presents.Failure = QStringLiteral("the bar did not run to the end");
         return presents;
     }
-    figures.MovingPerSecond = BarCommitRate(run.Errors().mid(log.size()));
+    figures.MovingPerSecond = BarCommitRate(run->Errors().mid(log.size()));
 
     // Paused: a rematch, then Escape; the speed controls are up and nothing moves. Otherwise
     // the paused figure stays unmeasured.
-    if (WaitForScreen(session, rematch, Unlike(noRematch), FrameTimeoutMs) &&
-        keys.Tap(VirtualKeyboard::Enter) &&
-        WaitForScreen(session, bar, SplitAt(320), FrameTimeoutMs) &&
-        keys.Tap(VirtualKeyboard::Escape) &&
-        WaitForScreen(session, ok, Unlike(noOk), FrameTimeoutMs)) {
+    if (run->WaitFor(Command2, Unlike(noRematch), FrameTimeoutMs) && run->Tap(GameKey::Enter) &&
+        run->WaitFor(Bar, SplitAt(320), FrameTimeoutMs) && run->Tap(GameKey::Escape) &&
+        run->WaitFor(Command1, Unlike(noOk), FrameTimeoutMs)) {
         Sleep(SettleMs);
-        figures.PausedPerSecond = CommitRate(run);
+        figures.PausedPerSecond = CommitRate(*run);
     }
-    session.RequestClose(run.Pid());
-    run.EndsCleanly(FrameTimeoutMs);
+    // The game that measured must also end as it should; a figure from a faulty run is none.
+    const QString ending = run->CloseAndCheck(FrameTimeoutMs);
+    if (!ending.isEmpty()) {
+        presents.Failure = ending;
+    }
     return presents;
 }

@@ -18,6 +18,6 @@ struct WaylandPresents
     PresentFigures Figures;
 };
 
-WaylandPresents MeasureWaylandPresents(const QString &game, const QString &keyboard);
+WaylandPresents MeasureWaylandPresents(const QString &game);
 
 #endif

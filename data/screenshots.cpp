@@ -2,8 +2,8 @@
 // speed slider, a match in play, and the rematch button after a match.
 // Usage: screenshots BINARY OUTPUT_DIR
 
-#include "tests/gamescreen.h"
-#include "tests/xsession.h"
+#include "gamescreen.h"
+#include "x11game.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,23 +68,19 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const QDir output(QString::fromLocal8Bit(argv[2]));
-    XServer server;
-    if (!server.IsRunning()) {
-        Errors() << "screenshots: Xvfb did not start" << Qt::endl;
+    const X11Display display;
+    if (!display.IsRunning()) {
+        Errors() << "screenshots: " << display.Failure() << Qt::endl;
         return EXIT_FAILURE;
     }
-    const XSession session(server.Display());
-    GameProcess game;
-    if (!session.IsOpen() || !game.Start(QString::fromLocal8Bit(argv[1]), server.Display())) {
-        Errors() << "screenshots: the game did not start" << Qt::endl;
+    const XSession &session = display.Session();
+    X11Game game(session, display.Display(), QString::fromLocal8Bit(argv[1]));
+    if (!game.Start()) {
+        Errors() << "screenshots: the game showed no window (" << game.Ending() << ")" << Qt::endl
+                 << game.Errors();
         return EXIT_FAILURE;
     }
-    const unsigned long window = session.FindWindow(QStringLiteral("ムルテカ"), Patience);
-    if (window == 0) {
-        Errors() << "screenshots: the game showed no window" << Qt::endl << game.Errors();
-        return EXIT_FAILURE;
-    }
-    session.Focus(window);
+    const unsigned long window = game.Window();
     session.SetNumLock(true);
 
     // Paused, with the slider moved to the slowest level, which also gives the match in play a
@@ -131,9 +127,9 @@ int main(int argc, char *argv[])
                  output.filePath(QStringLiteral("rematch.png"))) &&
             saved;
 
-    session.RequestClose(window);
-    if (!game.EndsCleanly(Patience)) {
-        Errors() << "screenshots: the game did not close" << Qt::endl << game.Errors();
+    const QString ending = game.CloseAndCheck(Patience);
+    if (!ending.isEmpty()) {
+        Errors() << "screenshots: " << ending << Qt::endl;
         return EXIT_FAILURE;
     }
     return saved ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -1,4 +1,4 @@
-#include "xsession.h"
+#include "x11game.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -101,9 +101,8 @@ private:
     // All names of objects of that role, for a failure message.
     QString NamesOf(uint role) const;
 
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XSession> x_;
-    std::unique_ptr<GameProcess> game_;
+    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<X11Game> game_;
     std::unique_ptr<QDBusConnection> bus_;
     AccessibleRef application_;
     unsigned long window_ = 0;
@@ -127,18 +126,15 @@ void AccessibilityTest::initTestCase()
         QDBusConnection::connectToBus(address.value(), QStringLiteral("a11y")));
     QVERIFY2(bus_->isConnected(), qPrintable(bus_->lastError().message()));
 
-    server_ = std::make_unique<XServer>();
-    QVERIFY2(server_->IsRunning(), "Xvfb did not start");
-    x_ = std::make_unique<XSession>(server_->Display());
-    QVERIFY(x_->IsOpen());
-    x_->SetNumLock(true);
+    display_ = std::make_unique<X11Display>();
+    QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
+    display_->Session().SetNumLock(true);
     // Qt speaks to the accessibility bus only when a screen reader runs, unless told to always.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    game_ = std::make_unique<GameProcess>();
-    QVERIFY(game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display()));
-    window_ = x_->FindWindow(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY2(window_ != 0, qPrintable(game_->Errors()));
-    x_->Focus(window_);
+    game_ = std::make_unique<X11Game>(display_->Session(), display_->Display(),
+                                      QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY2(game_->Start(), qPrintable(game_->Ending() + QLatin1String(": ") + game_->Errors()));
+    window_ = game_->Window();
 
     // The registry lists every program that registered, each by the name of its application.
     const AccessibleRef desktop{QStringLiteral("org.a11y.atspi.Registry"),
@@ -165,13 +161,9 @@ void AccessibilityTest::initTestCase()
 
 void AccessibilityTest::cleanupTestCase()
 {
-    if (game_ && game_->IsRunning()) {
-        x_->RequestClose(window_);
-        QVERIFY(game_->EndsCleanly(5000));
-    }
     if (game_) {
-        const QString reports = game_->SanitizerReports();
-        QVERIFY2(reports.isEmpty(), qPrintable(reports));
+        const QString ending = game_->CloseAndCheck(5000);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
     bus_.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
@@ -270,21 +262,21 @@ void AccessibilityTest::speedSliderIsNamedAndShownWhenPaused()
     QVERIFY(!slider.Has(StateShowing));
 
     // Paused, the slider is on screen and takes the keys; OK puts it away again.
-    x_->Tap(XK_Escape);
+    game_->Tap(GameKey::Escape);
     QTRY_VERIFY_WITH_TIMEOUT(Read(slider.ref).Has(StateShowing), 5000);
     QVERIFY(Read(slider.ref).Has(StateFocused));
-    x_->Tap(XK_Right);
+    game_->Tap(GameKey::Right);
     QTRY_COMPARE_WITH_TIMEOUT(
         Property(slider.ref, ValueInterface, QStringLiteral("CurrentValue")).toDouble(), 1.0, 5000);
-    x_->Tap(XK_Left);
-    x_->Tap(XK_Return);
+    game_->Tap(GameKey::Left);
+    game_->Tap(GameKey::Enter);
     QTRY_VERIFY_WITH_TIMEOUT(!Read(slider.ref).Has(StateShowing), 5000);
 }
 
 void AccessibilityTest::handLabelsReadTheHands()
 {
-    x_->Tap(XK_KP_2);
-    x_->Tap(XK_2);
+    game_->Tap(GameKey::Pad2);
+    game_->Tap(GameKey::Main2);
     QTRY_VERIFY2_WITH_TIMEOUT(!Find(RoleLabel, QStringLiteral("チョキ")).ref.service.isEmpty(),
                               qPrintable(NamesOf(RoleLabel)), 5000);
 }

@@ -1,6 +1,6 @@
 #include "displaywatch.h"
 #include "gamescreen.h"
-#include "xsession.h"
+#include "x11game.h"
 
 #include <QTest>
 
@@ -38,11 +38,6 @@ const TextBox PauseLabels[] = {
     {"Label11", {72, 376, 24, 17}, 1, false, true},
     {"Label12", {512, 376, 33, 17}, 1, false},
 };
-
-bool IsInk(QRgb pixel)
-{
-    return qGray(pixel) < 160;
-}
 
 // The device pixels that lie wholly inside a box of form pixels at `scale`.
 QRect DeviceBox(const QRect &box, double scale)
@@ -170,41 +165,35 @@ private:
     // Starts the game and waits for its first picture; the window's size in device pixels.
     QSize Launch(const QProcessEnvironment &env, double scale);
 
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XSession> x_;
-    std::unique_ptr<GameProcess> game_;
+    std::unique_ptr<X11Display> display_;
+    const XSession *x_ = nullptr;
+    std::unique_ptr<X11Game> game_;
     unsigned long window_ = 0;
 };
 
 void DisplayScaleTest::initTestCase()
 {
-    server_ = std::make_unique<XServer>(ScreenSize);
-    if (!server_->IsRunning()) {
-        QFAIL("Xvfb did not start");
-    }
-    x_ = std::make_unique<XSession>(server_->Display());
-    QVERIFY(x_->IsOpen());
+    display_ = std::make_unique<X11Display>(ScreenSize);
+    QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
+    x_ = &display_->Session();
 }
 
 void DisplayScaleTest::cleanup()
 {
+    // A test that failed may leave the game running; it is killed, its reports still count.
     const QString reports = game_ ? game_->SanitizerReports() : QString();
     game_.reset();
-    SetXftDpi(server_->Display(), 0);
+    SetXftDpi(display_->Display(), 0);
     QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
 QSize DisplayScaleTest::Launch(const QProcessEnvironment &env, double scale)
 {
-    game_ = std::make_unique<GameProcess>();
-    if (!game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display(), env)) {
+    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    if (!game_->Start(env.toStringList())) {
         return {};
     }
-    window_ = x_->FindWindow(QStringLiteral("ムルテカ"), 10000);
-    if (window_ == 0) {
-        return {};
-    }
-    x_->Focus(window_);
+    window_ = game_->Window();
     const QSize size(static_cast<int>(std::lround(638 * scale)),
                      static_cast<int>(std::lround(444 * scale)));
     // The first step splits the bar in the middle.
@@ -246,7 +235,7 @@ void DisplayScaleTest::textKeepsToTheLayout()
     QFETCH(int, xftDpi);
     QFETCH(double, scale);
 
-    SetXftDpi(server_->Display(), xftDpi);
+    SetXftDpi(display_->Display(), xftDpi);
     QProcessEnvironment env;
     for (const QString &setting : environment) {
         env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
@@ -320,7 +309,7 @@ void DisplayScaleTest::presentsOnlyChanges()
 {
     const QSize size = Launch({}, 1.0);
     QVERIFY2(size.isValid(), "the game did not show its window");
-    DamageWatch damage(server_->Display(), window_);
+    DamageWatch damage(display_->Display(), window_);
     QVERIFY(damage.IsWatching());
     const QRect window(QPoint(), size);
 
@@ -357,7 +346,7 @@ void DisplayScaleTest::backgroundFillsALargerWindow()
     QVERIFY2(size.isValid(), "the game did not show its window");
     const QRgb background = x_->Grab(window_, QRect(5, 5, 1, 1)).pixel(0, 0);
     const QSize larger(800, 560);
-    ResizeWindow(server_->Display(), window_, larger);
+    ResizeWindow(display_->Display(), window_, larger);
     // Right of the form, below it, and the far corner.
     const QList<QPoint> beyond{{700, 100}, {100, 500}, {638, 0}, {0, 444}, {799, 559}};
     QPoint wrong;

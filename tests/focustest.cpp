@@ -1,5 +1,5 @@
 #include "gamescreen.h"
-#include "xsession.h"
+#include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -115,11 +115,11 @@ private:
     void VisitSliderEnds();
     bool WaitForLevel(int level, QString *seen) const;
 
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XSession> x_;
+    std::unique_ptr<X11Display> display_;
+    const XSession *x_ = nullptr;
     std::unique_ptr<QTemporaryDir> wmConfig_;
     std::unique_ptr<QProcess> wm_;
-    std::unique_ptr<GameProcess> game_;
+    std::unique_ptr<X11Game> game_;
     unsigned long window_ = 0;
     QImage startOk_;
     QImage startSlider_;
@@ -137,10 +137,9 @@ bool Near(double a, double b)
 
 void FocusTest::initTestCase()
 {
-    server_ = std::make_unique<XServer>();
-    QVERIFY2(server_->IsRunning(), "Xvfb did not start");
-    x_ = std::make_unique<XSession>(server_->Display());
-    QVERIFY(x_->IsOpen());
+    display_ = std::make_unique<X11Display>();
+    QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
+    x_ = &display_->Session();
 
     // A small window manager that frames the game with a title bar, with the stock settings
     // rather than any of the user's.
@@ -148,7 +147,7 @@ void FocusTest::initTestCase()
     QVERIFY(wmConfig_->isValid());
     wm_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), server_->Display());
+    env.insert(QStringLiteral("DISPLAY"), display_->Display());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), wmConfig_->path());
     wm_->setProcessEnvironment(env);
     wm_->setStandardOutputFile(QProcess::nullDevice());
@@ -177,17 +176,15 @@ void FocusTest::cleanupTestCase()
 void FocusTest::init()
 {
     x_->SetNumLock(true);
-    game_ = std::make_unique<GameProcess>();
-    QVERIFY(game_->Start(QStringLiteral(MURUTEKA_BINARY), server_->Display()));
-    // A window manager that has only just started may take a while to frame its first window on
-    // a busy machine.
-    window_ = x_->FindClient(QStringLiteral("ムルテカ"), 30000);
-    if (window_ == 0) {
+    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    if (!game_->Start()) {
         const QString state =
             game_->IsRunning() ? QStringLiteral("still runs") : QStringLiteral("has ended");
-        QFAIL(qPrintable(QStringLiteral("no window of the game in 30 s; it %1; its errors: %2")
+        QFAIL(qPrintable(QStringLiteral("no window of the game; it %1; its errors: %2")
                              .arg(state, game_->Errors())));
     }
+    window_ = game_->Window();
+    QCOMPARE(window_, x_->FindClient(QStringLiteral("ムルテカ"), 0));
     x_->Focus(window_);
     QVERIFY(WaitForFront([](int front) { return front == 320; }));
     startOk_ = Grab(Command1);
@@ -201,8 +198,8 @@ void FocusTest::cleanup()
         x_->Release(modifier);
     }
     if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        x_->RequestClose(window_);
-        QVERIFY(game_->EndsCleanly(Soon));
+        QVERIFY(game_->RequestClose());
+        QVERIFY2(game_->EndsCleanly(Soon), qPrintable(game_->Ending()));
     }
     if (game_) {
         const QString reports = game_->SanitizerReports();

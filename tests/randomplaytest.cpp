@@ -1,5 +1,5 @@
 #include "gamescreen.h"
-#include "xsession.h"
+#include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -68,19 +68,17 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
         return std::uniform_int_distribution<int>(low, high)(random);
     };
 
-    XServer server;
-    QVERIFY2(server.IsRunning(), "Xvfb did not start");
-    XSession x(server.Display());
-    QVERIFY(x.IsOpen());
+    const X11Display display;
+    QVERIFY2(display.IsRunning(), qPrintable(display.Failure()));
+    const XSession &x = display.Session();
     x.SetNumLock(true);
-    GameProcess game;
-    QVERIFY(game.Start(QStringLiteral(MURUTEKA_BINARY), server.Display()));
-    const unsigned long window = x.FindWindow(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY(window != 0);
-    x.Focus(window);
-    QVERIFY2(x.WaitFor(
-                 window, Bar, [](const QImage &bar) { return SplitOf(bar) >= 0; }, 5000),
-             "the bar never showed a blue part then a red part");
+    X11Game game(x, display.Display(), QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY2(game.Start(), qPrintable(game.Ending() + QLatin1String(": ") + game.Errors()));
+    const unsigned long window = game.Window();
+    const auto split = [](const QImage &bar) {
+        return SplitOf(bar) >= 0;
+    };
+    QVERIFY2(game.WaitFor(Bar, split, 5000), "the bar never showed a blue part then a red part");
 
     // Hands come far more often than anything else, so that matches end now and then.
     const unsigned long hands[] = {XK_1, XK_2, XK_3, XK_KP_1, XK_KP_2, XK_KP_3};
@@ -149,16 +147,12 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
             memory.push_back(game.ResidentKiB());
             nextSample += MemorySampleMs;
         }
-        // Keep the error pipe drained.
-        game.Errors();
     }
     qInfo("%d readings of the bar, %d at the first player's end, %d at the second's", readings,
           fronts[1], fronts[0]);
 
-    x.RequestClose(window);
-    QVERIFY(game.EndsCleanly(5000));
-    const QString reports = game.SanitizerReports();
-    QVERIFY2(reports.isEmpty(), qPrintable(reports));
+    const QString ending = game.CloseAndCheck(5000);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 
     if (!MemoryComparable) {
         qInfo("resident memory not compared under the sanitizers");

@@ -1,4 +1,4 @@
-#include "tests/xsession.h"
+#include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,8 +30,7 @@ private slots:
     void formStaysAsItIs();
 
 private:
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XSession> session_;
+    std::unique_ptr<X11Display> display_;
     QImage plainForm_;
     QPoint plainOrigin_;
     QTemporaryDir scratch_;
@@ -50,6 +49,16 @@ struct Run
     QString out;
     QString err;
 };
+
+// The same as settings for a game of the harness.
+QStringList WithoutDisplaySettings()
+{
+    QStringList settings;
+    for (const QString &variable : DisplayVariables) {
+        settings.append(QLatin1Char('-') + variable);
+    }
+    return settings;
+}
 
 QProcessEnvironment WithoutDisplay()
 {
@@ -121,21 +130,6 @@ QString TitleOf(const QString &display, unsigned long window)
     return title;
 }
 
-QSize SizeOf(const QString &display, unsigned long window)
-{
-    Display *x = XOpenDisplay(display.toLatin1().constData());
-    if (x == nullptr) {
-        return {};
-    }
-    XWindowAttributes attributes;
-    QSize size;
-    if (XGetWindowAttributes(x, window, &attributes) != 0) {
-        size = QSize(attributes.width, attributes.height);
-    }
-    XCloseDisplay(x);
-    return size;
-}
-
 // Whether the first step has drawn: the bar in blue then red, and both shouts in dark ink.
 bool FirstStepDrawn(const QImage &client)
 {
@@ -191,81 +185,51 @@ QString Difference(const QImage &shown, const QImage &expected)
 class ShownGame
 {
 public:
-    ShownGame(const XSession &session, QString display, const QStringList &arguments,
-              const QProcessEnvironment &env)
-        : session_(session), display_(std::move(display))
+    ShownGame(const X11Display &display, const QStringList &arguments,
+              const QStringList &environment)
+        : display_(display.Display()),
+          game_(display.Session(), display.Display(), QStringLiteral(MURUTEKA_BINARY))
     {
-        game_.setProcessEnvironment(env);
-        game_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        game_.start(QStringLiteral(MURUTEKA_BINARY), arguments);
-        if (!game_.waitForStarted()) {
-            return;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        while (window_ == 0 && game_.state() == QProcess::Running && clock.elapsed() < 10000) {
-            window_ = session.WindowOfProcess(game_.processId());
-            QTest::qWait(10);
-        }
+        game_.Start(environment, arguments);
     }
-    ~ShownGame()
-    {
-        if (window_ != 0) {
-            session_.RequestClose(window_);
-        }
-        if (!WaitForExit(game_, 2000)) {
-            game_.kill();
-            game_.waitForFinished();
-        }
-    }
-    ShownGame(const ShownGame &) = delete;
-    ShownGame &operator=(const ShownGame &) = delete;
-    ShownGame(ShownGame &&) = delete;
-    ShownGame &operator=(ShownGame &&) = delete;
 
-    unsigned long Window() const { return window_; }
-    QString Title() const { return TitleOf(display_, window_); }
+    unsigned long Window() const { return game_.Window(); }
+    QString Title() const { return TitleOf(display_, Window()); }
 
     // The whole client area once the bar and both shouts are drawn, or a null image.
     QImage Settled() const
     {
-        const QRect client(QPoint(), SizeOf(display_, window_));
         QImage shown;
-        const bool settled = session_.WaitFor(
-            window_, client,
-            [&shown](const QImage &image) {
-                shown = image;
-                return FirstStepDrawn(image);
-            },
-            10000);
+        const bool settled =
+            game_.WaitFor(QRect(QPoint(), game_.ClientSize()), FirstStepDrawn, 10000, &shown);
         return settled ? shown : QImage();
     }
+    // Closes the window; empty when the game then ended cleanly and reported nothing.
+    QString Close() { return game_.CloseAndCheck(2000); }
 
 private:
-    const XSession &session_;
     QString display_;
-    QProcess game_;
-    unsigned long window_ = 0;
+    X11Game game_;
 };
 
 } // namespace
 
 void CommandLineTest::initTestCase()
 {
-    server_ = std::make_unique<XServer>();
-    QVERIFY(server_->IsRunning());
-    session_ = std::make_unique<XSession>(server_->Display());
-    QVERIFY(session_->IsOpen());
+    display_ = std::make_unique<X11Display>();
+    QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
     QVERIFY(scratch_.isValid());
 
-    const ShownGame plain(
-        *session_, server_->Display(), {},
-        With(WithoutDisplay(), {QStringLiteral("DISPLAY=") + server_->Display()}));
+    ShownGame plain(*display_, {},
+                    WithoutDisplaySettings() +
+                        QStringList{QStringLiteral("DISPLAY=") + display_->Display()});
     QVERIFY2(plain.Window() != 0, "the game showed no window");
     QCOMPARE(plain.Title(), Caption);
     plainForm_ = plain.Settled();
-    plainOrigin_ = session_->ClientOrigin(plain.Window());
+    plainOrigin_ = display_->Session().ClientOrigin(plain.Window());
     QVERIFY2(!plainForm_.isNull(), "the bar and the shouts were never drawn");
+    const QString ending = plain.Close();
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 void CommandLineTest::answersWithoutDisplay_data()
@@ -394,7 +358,7 @@ void CommandLineTest::formStaysAsItIs_data()
     file.close();
     const QString geometry = QStringLiteral("320x200+0+0");
 
-    QTest::newRow("-display") << QStringList{QStringLiteral("-display"), server_->Display()}
+    QTest::newRow("-display") << QStringList{QStringLiteral("-display"), display_->Display()}
                               << true;
     // Qt takes the value of a window option from one argument further on, hence the
     // repeated values.
@@ -429,18 +393,20 @@ void CommandLineTest::formStaysAsItIs()
     QFETCH(QStringList, arguments);
     QFETCH(bool, displayOnCommandLine);
 
-    const QProcessEnvironment env =
-        displayOnCommandLine
-            ? WithoutDisplay()
-            : With(WithoutDisplay(), {QStringLiteral("DISPLAY=") + server_->Display()});
-    const ShownGame game(*session_, server_->Display(), arguments, env);
+    const QStringList environment =
+        displayOnCommandLine ? WithoutDisplaySettings()
+                             : WithoutDisplaySettings() +
+                                   QStringList{QStringLiteral("DISPLAY=") + display_->Display()};
+    ShownGame game(*display_, arguments, environment);
     QVERIFY2(game.Window() != 0, "the game showed no window");
     QCOMPARE(game.Title(), Caption);
-    QCOMPARE(session_->ClientOrigin(game.Window()), plainOrigin_);
+    QCOMPARE(display_->Session().ClientOrigin(game.Window()), plainOrigin_);
     const QImage shown = game.Settled();
     QVERIFY2(!shown.isNull(), "the bar and the shouts were never drawn");
     const QString difference = Difference(shown, plainForm_);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    const QString ending = game.Close();
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -1,4 +1,4 @@
-#include "tests/xsession.h"
+#include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,17 +94,13 @@ QString SizesOf(const QMap<int, QImage> &icons)
 
 void WindowIconTest::initTestCase()
 {
-    XServer server;
-    QVERIFY(server.IsRunning());
-    XSession session(server.Display());
-    QVERIFY(session.IsOpen());
+    const X11Display display;
+    QVERIFY2(display.IsRunning(), qPrintable(display.Failure()));
+    X11Game game(display.Session(), display.Display(), QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY2(game.Start(), qPrintable(game.Ending() + QLatin1String(": ") + game.Errors()));
+    const unsigned long window = game.Window();
 
-    GameProcess game;
-    QVERIFY(game.Start(QStringLiteral(MURUTEKA_BINARY), server.Display()));
-    const unsigned long window = session.FindWindow(QStringLiteral("ムルテカ"), 10000);
-    QVERIFY2(window != 0, qPrintable(game.Errors()));
-
-    Display *x = XOpenDisplay(server.Display().toLatin1().constData());
+    Display *x = XOpenDisplay(display.Display().toLatin1().constData());
     QVERIFY(x != nullptr);
     // The icon may come a moment after the window is mapped, as a property change that window
     // managers follow; all its sizes come in one change.
@@ -116,11 +112,8 @@ void WindowIconTest::initTestCase()
     windowClass_ = ClassOf(x, window);
     XCloseDisplay(x);
 
-    session.RequestClose(window);
-    QVERIFY2(game.EndsCleanly(5000),
-             qPrintable(QStringLiteral("status %1: %2").arg(game.ExitCode()).arg(game.Errors())));
-    const QString reports = game.SanitizerReports();
-    QVERIFY2(reports.isEmpty(), qPrintable(reports));
+    const QString ending = game.CloseAndCheck(5000);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 void WindowIconTest::everySizeIsTheInstalledIcon_data()

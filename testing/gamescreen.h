@@ -1,5 +1,5 @@
-#ifndef MURUTEKA_TESTS_GAMESCREEN_H
-#define MURUTEKA_TESTS_GAMESCREEN_H
+#ifndef MURUTEKA_TESTING_GAMESCREEN_H
+#define MURUTEKA_TESTING_GAMESCREEN_H
 
 #include <QColor>
 #include <QImage>
@@ -29,6 +29,10 @@ inline const QColor Red(255, 0, 0);
 int SplitOf(const QImage &bar);
 // True when some pixel has exactly this colour.
 bool HasColour(const QImage &image, const QColor &colour);
+// How dark a pixel must be to count as ink, text or line: below this grey level. Antialiased
+// edges, lighter at fractional scales, still reach it where a stroke covers most of a pixel.
+constexpr int InkGray = 160;
+bool IsInk(QRgb pixel);
 // True when something dark is drawn.
 bool HasInk(const QImage &image);
 // The smallest rectangle holding every dark pixel, empty when there is none.

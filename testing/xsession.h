@@ -1,9 +1,8 @@
-#ifndef MURUTEKA_TESTS_XSESSION_H
-#define MURUTEKA_TESTS_XSESSION_H
+#ifndef MURUTEKA_TESTING_XSESSION_H
+#define MURUTEKA_TESTING_XSESSION_H
 
 #include <QImage>
 #include <QPoint>
-#include <QProcess>
 #include <QSize>
 #include <QString>
 
@@ -47,7 +46,8 @@ public:
 
     // The first mapped top-level window with this title, or 0 once `timeoutMs` have passed.
     unsigned long FindWindow(const QString &title, int timeoutMs) const;
-    // The mapped top-level window that the process marked as its own, or 0 while it has none.
+    // The mapped window anywhere in the tree that the process marked as its own (a window
+    // manager puts its clients inside frames of its own), or 0 while it has none.
     unsigned long WindowOfProcess(qint64 pid) const;
     // Gives the window the keyboard, as a window manager would on a click in it.
     void Focus(unsigned long window) const;
@@ -85,6 +85,8 @@ public:
     // The screen's rectangle that the window covers, with the frame and title bar around it.
     QRect FrameRect(unsigned long window) const;
     QSize ScreenSize() const;
+    // The size of the window's client area.
+    QSize ClientSize(unsigned long window) const;
     // How many windows that bypass the window manager (menus, tooltips) are on the screen.
     int PopupCount() const;
 
@@ -100,42 +102,10 @@ private:
     bool HasTitle(unsigned long window, const QString &title) const;
     // The first mapped child of the root window for which `matches` holds, or 0.
     unsigned long FirstTopLevel(const std::function<bool(unsigned long)> &matches) const;
+    // The first window anywhere below the root window for which `matches` holds, or 0.
+    unsigned long FirstInTree(const std::function<bool(unsigned long)> &matches) const;
 
     _XDisplay *display_ = nullptr;
-};
-
-// Waits up to `timeoutMs` for the process to end; true when it ended by itself.
-bool WaitForExit(QProcess &process, int timeoutMs);
-
-// The built game started on an X display, with its error output kept: a sanitizer's report
-// must fail the test even when the exit status looks right.
-class GameProcess
-{
-public:
-    GameProcess();
-    ~GameProcess();
-    GameProcess(const GameProcess &) = delete;
-    GameProcess &operator=(const GameProcess &) = delete;
-    GameProcess(GameProcess &&) = delete;
-    GameProcess &operator=(GameProcess &&) = delete;
-
-    // `extra` adds to the environment the game inherits, or overrides it.
-    bool Start(const QString &binary, const QString &display,
-               const QProcessEnvironment &extra = QProcessEnvironment());
-    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
-    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
-    bool EndsCleanly(int timeoutMs);
-    int ExitCode() const { return process_.exitCode(); }
-    // Everything the game wrote to its error output so far.
-    QString Errors();
-    // The sanitizers' reports in the error output, empty when there are none.
-    QString SanitizerReports();
-    // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
-    long ResidentKiB() const;
-
-private:
-    QProcess process_;
-    QByteArray errors_;
 };
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef MURUTEKA_TESTS_WAYLANDSESSION_H
-#define MURUTEKA_TESTS_WAYLANDSESSION_H
+#ifndef MURUTEKA_TESTING_WAYLANDSESSION_H
+#define MURUTEKA_TESTING_WAYLANDSESSION_H
 
 #include <QImage>
 #include <QProcess>
@@ -9,10 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <functional>
 #include <memory>
-
-class WaylandTap;
 
 // A headless Wayland compositor (sway) for one test program, with a runtime folder of its own.
 // sway refuses to run as root, so under root the compositor and every program in the session
@@ -77,14 +74,21 @@ public:
     static constexpr unsigned int Main1 = 2;
     static constexpr unsigned int Main2 = 3;
     static constexpr unsigned int Main3 = 4;
+    static constexpr unsigned int Tab = 15;
     static constexpr unsigned int Enter = 28;
     static constexpr unsigned int LeftCtrl = 29;
     static constexpr unsigned int LeftShift = 42;
+    static constexpr unsigned int RightShift = 54;
+    static constexpr unsigned int LeftAlt = 56;
     static constexpr unsigned int Space = 57;
     static constexpr unsigned int Pad1 = 79;
     static constexpr unsigned int Pad2 = 80;
     static constexpr unsigned int Pad3 = 81;
+    static constexpr unsigned int PadEnter = 96;
+    static constexpr unsigned int Up = 103;
+    static constexpr unsigned int Left = 105;
     static constexpr unsigned int Right = 106;
+    static constexpr unsigned int Down = 108;
 
     VirtualKeyboard() = default;
     ~VirtualKeyboard();
@@ -110,49 +114,5 @@ private:
     QProcess process_;
     QString failure_;
 };
-
-// The built game in the session, on Qt's Wayland plugin, with its error output kept.
-class WaylandGame
-{
-public:
-    WaylandGame() = default;
-    ~WaylandGame();
-    WaylandGame(const WaylandGame &) = delete;
-    WaylandGame &operator=(const WaylandGame &) = delete;
-    WaylandGame(WaylandGame &&) = delete;
-    WaylandGame &operator=(WaylandGame &&) = delete;
-
-    // Starts the game and waits for its window; `environment` adds NAME=value settings. With a
-    // `tap`, the game reaches the compositor through it.
-    bool Start(const WaylandSession &session, const QString &binary,
-               const QStringList &environment = {}, const WaylandTap *tap = nullptr);
-    qint64 Pid() const { return process_.processId(); }
-    // The process that the compositor takes for the window's client: the game, or, through a
-    // tap, the tap's.
-    qint64 WindowOwner() const { return owner_; }
-    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
-    // Where the window's client area lies on the screen, as found by Start.
-    QRect Window() const { return window_; }
-    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
-    bool EndsCleanly(int timeoutMs);
-    // How it ended, for a failure message.
-    QString Ending() const;
-    // Everything the game wrote to its error output so far.
-    QString Errors();
-    // The sanitizers' reports in the error output, empty when there are none.
-    QString SanitizerReports();
-
-private:
-    QProcess process_;
-    qint64 owner_ = 0;
-    QRect window_;
-    QTemporaryFile errors_;
-};
-
-// Polls `ready` on fresh grabs of `area` until it holds or `timeoutMs` pass; `last` gets the
-// last grab, for a failure message.
-bool WaitForScreen(const WaylandSession &session, const QRect &area,
-                   const std::function<bool(const QImage &)> &ready, int timeoutMs,
-                   QImage *last = nullptr);
 
 #endif

@@ -1,9 +1,6 @@
 #include "xsession.h"
 
-#include "sanitizerreports.h"
-
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <X11/XKBlib.h>
@@ -153,7 +150,7 @@ unsigned long XSession::WindowOfProcess(qint64 pid) const
 {
     // Qt marks its top-level windows with the owner's process id.
     const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    return FirstTopLevel([this, pidAtom, pid](unsigned long window) {
+    return FirstInTree([this, pidAtom, pid](unsigned long window) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0;
@@ -167,7 +164,7 @@ unsigned long XSession::WindowOfProcess(qint64 pid) const
                     *reinterpret_cast<unsigned long *>(data) == static_cast<unsigned long>(pid);
             XFree(data);
         }
-        return owned;
+        return owned && IsShown(window);
     });
 }
 
@@ -292,15 +289,9 @@ bool XSession::HasWindowManager() const
     return found;
 }
 
-unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
+unsigned long XSession::FirstInTree(const std::function<bool(unsigned long)> &matches) const
 {
-    const auto named = [this, &title](Window window) {
-        XWindowAttributes attributes;
-        return HasTitle(window, title) &&
-               XGetWindowAttributes(display_, window, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    };
-    const std::function<Window(Window)> search = [this, &named, &search](Window parent) {
+    const std::function<Window(Window)> search = [this, &matches, &search](Window parent) {
         Window root = 0;
         Window up = 0;
         Window *children = nullptr;
@@ -310,17 +301,25 @@ unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
             return found;
         }
         for (unsigned int i = 0; i < count && found == 0; ++i) {
-            found = named(children[i]) ? children[i] : search(children[i]);
+            found = matches(children[i]) ? children[i] : search(children[i]);
         }
         if (children != nullptr) {
             XFree(children);
         }
         return found;
     };
+    return search(DefaultRootWindow(display_));
+}
+
+unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
+{
+    const auto named = [this, &title](Window window) {
+        return HasTitle(window, title) && IsShown(window);
+    };
     QElapsedTimer clock;
     clock.start();
     do {
-        if (const Window found = search(DefaultRootWindow(display_))) {
+        if (const Window found = FirstInTree(named)) {
             return found;
         }
         QThread::msleep(20);
@@ -361,6 +360,15 @@ QSize XSession::ScreenSize() const
 {
     return {DisplayWidth(display_, DefaultScreen(display_)),
             DisplayHeight(display_, DefaultScreen(display_))};
+}
+
+QSize XSession::ClientSize(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return {};
+    }
+    return {attributes.width, attributes.height};
 }
 
 int XSession::PopupCount() const
@@ -425,69 +433,4 @@ bool XSession::WaitFor(unsigned long window, const QRect &area,
         QThread::msleep(5);
     } while (clock.elapsed() < timeoutMs);
     return ready(Grab(window, area));
-}
-
-bool WaitForExit(QProcess &process, int timeoutMs)
-{
-    if (process.state() == QProcess::NotRunning) {
-        return true;
-    }
-    return process.waitForFinished(timeoutMs);
-}
-
-GameProcess::GameProcess()
-{
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-}
-
-GameProcess::~GameProcess()
-{
-    if (IsRunning()) {
-        process_.kill();
-        process_.waitForFinished();
-    }
-}
-
-bool GameProcess::Start(const QString &binary, const QString &display,
-                        const QProcessEnvironment &extra)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(extra);
-    process_.setProcessEnvironment(env);
-    process_.start(binary, {});
-    return process_.waitForStarted();
-}
-
-bool GameProcess::EndsCleanly(int timeoutMs)
-{
-    const bool ended = WaitForExit(process_, timeoutMs);
-    return ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-}
-
-QString GameProcess::Errors()
-{
-    errors_ += process_.readAllStandardError();
-    return QString::fromLocal8Bit(errors_);
-}
-
-QString GameProcess::SanitizerReports()
-{
-    return SanitizerReportsIn(Errors());
-}
-
-long GameProcess::ResidentKiB() const
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
-    if (process_.processId() <= 0 || !status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }

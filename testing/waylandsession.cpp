@@ -1,7 +1,6 @@
 #include "waylandsession.h"
 
-#include "sanitizerreports.h"
-#include "waylandtap.h"
+#include "gameprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -214,10 +213,7 @@ void WaylandSession::Prepare(QProcess &process, const QString &program,
                              const QStringList &arguments, const QStringList &environment) const
 {
     QProcessEnvironment env = Environment();
-    for (const QString &setting : environment) {
-        const qsizetype equals = setting.indexOf(QLatin1Char('='));
-        env.insert(setting.left(equals), setting.mid(equals + 1));
-    }
+    ApplySettings(env, environment);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(runtime_.path());
     if (dropPrivileges_) {
@@ -336,94 +332,4 @@ bool VirtualKeyboard::Expect(const QByteArray &answer)
                    .arg(QString::fromLatin1(answer),
                         QString::fromLocal8Bit(process_.readAllStandardError()));
     return false;
-}
-
-WaylandGame::~WaylandGame()
-{
-    if (IsRunning()) {
-        process_.kill();
-        process_.waitForFinished();
-    }
-}
-
-bool WaylandGame::Start(const WaylandSession &session, const QString &binary,
-                        const QStringList &environment, const WaylandTap *tap)
-{
-    QStringList settings = QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")} + environment;
-    if (tap != nullptr) {
-        settings.append(QStringLiteral("WAYLAND_DISPLAY=") + tap->Display());
-    }
-    session.Prepare(process_, binary, {}, settings);
-    // A file rather than a pipe, so that a game that writes much never waits for the test.
-    if (!errors_.open()) {
-        return false;
-    }
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(errors_.fileName());
-    process_.start();
-    if (!process_.waitForStarted()) {
-        return false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    owner_ = tap != nullptr ? WaylandTap::Owner() : Pid();
-    while (clock.elapsed() < StartLimitMs && IsRunning()) {
-        window_ = session.WindowOf(owner_);
-        if (!window_.isEmpty()) {
-            return true;
-        }
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-bool WaylandGame::EndsCleanly(int timeoutMs)
-{
-    if (IsRunning() && !process_.waitForFinished(timeoutMs)) {
-        return false;
-    }
-    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-}
-
-QString WaylandGame::Ending() const
-{
-    if (IsRunning()) {
-        return QStringLiteral("still running");
-    }
-    if (process_.exitStatus() == QProcess::CrashExit) {
-        return QStringLiteral("crashed");
-    }
-    // The shell's way of telling a signal: a status of 128 and more.
-    return QStringLiteral("status %1").arg(process_.exitCode());
-}
-
-QString WaylandGame::Errors()
-{
-    QFile file(errors_.fileName());
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-}
-
-QString WaylandGame::SanitizerReports()
-{
-    return SanitizerReportsIn(Errors());
-}
-
-bool WaitForScreen(const WaylandSession &session, const QRect &area,
-                   const std::function<bool(const QImage &)> &ready, int timeoutMs, QImage *last)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const QImage shot = session.Grab(area);
-        if (last != nullptr) {
-            *last = shot;
-        }
-        if (ready(shot)) {
-            return true;
-        }
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
 }

@@ -56,6 +56,11 @@ bool HasColour(const QImage &image, const QColor &colour)
     return CountPixels(image, [wanted](QRgb pixel) { return (pixel | 0xFF000000U) == wanted; }) > 0;
 }
 
+bool IsInk(QRgb pixel)
+{
+    return qGray(pixel) < InkGray;
+}
+
 bool HasInk(const QImage &image)
 {
     return !InkBounds(image).isEmpty();
@@ -66,7 +71,7 @@ QRect InkBounds(const QImage &image)
     QRect bounds;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) < 100) {
+            if (IsInk(image.pixel(x, y))) {
                 bounds |= QRect(x, y, 1, 1);
             }
         }

@@ -1,0 +1,37 @@
+#ifndef MURUTEKA_TESTING_GAMEDISPLAY_H
+#define MURUTEKA_TESTING_GAMEDISPLAY_H
+
+#include "gameundertest.h"
+
+#include <QString>
+
+#include <memory>
+
+// A display of a test program's own (an X server, a compositor) on which games are started one
+// after another.
+class GameDisplay
+{
+public:
+    GameDisplay() = default;
+    virtual ~GameDisplay() = default;
+    GameDisplay(const GameDisplay &) = delete;
+    GameDisplay &operator=(const GameDisplay &) = delete;
+    GameDisplay(GameDisplay &&) = delete;
+    GameDisplay &operator=(GameDisplay &&) = delete;
+
+    // The backend's name, as MakeDisplay takes it.
+    virtual QString Name() const = 0;
+    virtual bool IsRunning() const = 0;
+    // Why the display did not start, with what it said.
+    virtual QString Failure() const = 0;
+    // A game of `binary` on this display, not yet started.
+    virtual std::unique_ptr<GameUnderTest> NewGame(const QString &binary) = 0;
+};
+
+// The display of a backend by name: "x11" (Xvfb driven with XTEST) or "wayland" (a headless
+// sway with a virtual keyboard); null for a name it does not know.
+std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend);
+// The backends that MakeDisplay knows.
+QStringList DisplayBackends();
+
+#endif

@@ -1,0 +1,19 @@
+#include "gamedisplay.h"
+#include "swaygame.h"
+#include "x11game.h"
+
+std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
+{
+    if (backend == QLatin1String("x11")) {
+        return std::make_unique<X11Display>();
+    }
+    if (backend == QLatin1String("wayland")) {
+        return std::make_unique<SwayDisplay>();
+    }
+    return nullptr;
+}
+
+QStringList DisplayBackends()
+{
+    return {QStringLiteral("x11"), QStringLiteral("wayland")};
+}

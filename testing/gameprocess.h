@@ -1,0 +1,42 @@
+#ifndef MURUTEKA_TESTING_GAMEPROCESS_H
+#define MURUTEKA_TESTING_GAMEPROCESS_H
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+
+// Applies settings to an environment: NAME=value adds or overrides, -NAME leaves a variable out.
+void ApplySettings(QProcessEnvironment &env, const QStringList &settings);
+
+// The game's process as every backend runs it: its output dropped, its error output kept in a
+// file (so that a game that writes much never waits for the test), and how it ended.
+class GameProcess
+{
+public:
+    GameProcess() = default;
+    ~GameProcess();
+    GameProcess(const GameProcess &) = delete;
+    GameProcess &operator=(const GameProcess &) = delete;
+    GameProcess(GameProcess &&) = delete;
+    GameProcess &operator=(GameProcess &&) = delete;
+
+    // The process to set up (program, arguments, environment) before Launch.
+    QProcess &Process() { return process_; }
+    bool Launch();
+    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    qint64 Pid() const { return process_.processId(); }
+    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
+    bool EndsCleanly(int timeoutMs);
+    QString Ending() const;
+    QString Errors() const;
+    // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
+    long ResidentKiB() const;
+
+private:
+    QProcess process_;
+    QTemporaryFile errors_;
+};
+
+#endif

@@ -1,0 +1,43 @@
+#include "gameundertest.h"
+
+#include "sanitizerreports.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+QString GameUnderTest::SanitizerReports()
+{
+    return SanitizerReportsIn(Errors());
+}
+
+QString GameUnderTest::CloseAndCheck(int timeoutMs)
+{
+    if (IsRunning() && !RequestClose()) {
+        return QStringLiteral("the close did not reach the game");
+    }
+    if (!EndsCleanly(timeoutMs)) {
+        return QStringLiteral("the game did not end cleanly: %1; it said: %2")
+            .arg(Ending(), Errors().right(2000));
+    }
+    return SanitizerReports();
+}
+
+bool GameUnderTest::WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
+                            int timeoutMs, QImage *last) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QImage shot = Grab(area);
+        if (last != nullptr) {
+            *last = shot;
+        }
+        if (ready(shot)) {
+            return true;
+        }
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+}

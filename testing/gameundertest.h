@@ -1,0 +1,71 @@
+#ifndef MURUTEKA_TESTING_GAMEUNDERTEST_H
+#define MURUTEKA_TESTING_GAMEUNDERTEST_H
+
+#include "gamekey.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The built game as one process on a display, seen and driven from outside as a player would:
+// its window's pixels, the keyboard, a click, the close. Each display has a backend of its own.
+class GameUnderTest
+{
+public:
+    GameUnderTest() = default;
+    virtual ~GameUnderTest() = default;
+    GameUnderTest(const GameUnderTest &) = delete;
+    GameUnderTest &operator=(const GameUnderTest &) = delete;
+    GameUnderTest(GameUnderTest &&) = delete;
+    GameUnderTest &operator=(GameUnderTest &&) = delete;
+
+    // Starts the game and waits for its window. `environment` holds NAME=value settings that
+    // add to or override what the game inherits, and -NAME for a variable to leave out.
+    virtual bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) = 0;
+    virtual bool IsRunning() const = 0;
+    virtual qint64 Pid() const = 0;
+    // The window's client area in the display's logical pixels; empty before Start.
+    virtual QSize ClientSize() const = 0;
+    // Whether the window is still on the screen.
+    virtual bool IsShown() const = 0;
+    // A part of the client area as the screen shows it: `area` in the form's pixels, the
+    // picture in the display's own (Scale() times as many).
+    virtual QImage Grab(const QRect &area) const = 0;
+    virtual double Scale() const = 0;
+
+    // Each returns once the display has the key.
+    virtual bool Press(GameKey key) = 0;
+    virtual bool Release(GameKey key) = 0;
+    bool Tap(GameKey key) { return Press(key) && Release(key); }
+    virtual bool SetNumLock(bool on) = 0;
+    // Whether the backend has a pointer to click with.
+    virtual bool HasPointer() const = 0;
+    // A left click at a point of the client area; false without a pointer.
+    virtual bool Click(QPoint at) = 0;
+    // The close that the window manager or compositor sends when the player closes the window.
+    virtual bool RequestClose() = 0;
+
+    // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
+    virtual bool EndsCleanly(int timeoutMs) = 0;
+    // How it ended, for a failure message.
+    virtual QString Ending() const = 0;
+    // Everything the game wrote to its error output so far.
+    virtual QString Errors() = 0;
+    // The sanitizers' reports in the error output, empty when there are none.
+    QString SanitizerReports();
+    // Closes the game if it still runs; empty when it then ended cleanly within `timeoutMs`
+    // and reported nothing, otherwise what went wrong.
+    QString CloseAndCheck(int timeoutMs);
+
+    // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass;
+    // `last` gets the last grab, for a failure message.
+    bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready, int timeoutMs,
+                 QImage *last = nullptr) const;
+};
+
+#endif

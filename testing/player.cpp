@@ -1,0 +1,293 @@
+#include "player.h"
+
+#include "gamescreen.h"
+
+#include <QThread>
+
+using namespace Screen;
+
+namespace {
+
+// From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
+constexpr int StepsToWin = 107;
+constexpr int FinishSizes = 42;
+
+} // namespace
+
+// Every step waits for more than 2 x speed ms of the tick counter. Only three quarters are asked
+// for, and only as a lower bound: a slow machine makes the game slower, never faster.
+int Player::LeastMatchMs(int speed)
+{
+    return (StepsToWin - 1) * (2 * speed + 1) * 3 / 4;
+}
+
+// 42 sizes of more than 3 x speed + 7 ms each. Only half is asked for, since the finish is timed
+// from when the player sees the line at the end.
+int Player::LeastFinishMs(int speed)
+{
+    return FinishSizes * (3 * speed + 8) / 2;
+}
+
+bool Player::Begin()
+{
+    speed_ = 0;
+    if (!WaitForFront([](int front) { return front == 320; }, "the bar split at 320")) {
+        return false;
+    }
+    startOk_ = Grab(Command1);
+    startSlider_ = Grab(HScroll1);
+    startButton_ = Grab(Command2);
+    return true;
+}
+
+int Player::Front() const
+{
+    return SplitOf(Grab(Bar));
+}
+
+QString Player::Describe() const
+{
+    const auto ink = [this](const QRect &area) {
+        const QRect bounds = InkBounds(Grab(area));
+        return bounds.isEmpty() ? QStringLiteral("empty")
+                                : QStringLiteral("ink %1 px wide").arg(bounds.width());
+    };
+    const auto shown = [](bool yes) {
+        return yes ? "shown" : "hidden";
+    };
+    const QImage slider = Grab(HScroll1);
+    const QString sliderShown = slider == startSlider_
+                                    ? QStringLiteral("hidden")
+                                    : QStringLiteral("at level %1").arg(SliderLevel(slider));
+    const int front = Front();
+    return QStringLiteral("front line %1; hands %2 and %3; shouts with %4 bluish and %5 reddish "
+                          "pixels; 最速 %6, 遅い %7, slider %8, OK %9; rematch button %10")
+        .arg(front >= 0 ? QString::number(front) : QStringLiteral("not a clean split"))
+        .arg(ink(Hand1), ink(Hand2))
+        .arg(BluishPixels(Grab(Shout1)))
+        .arg(ReddishPixels(Grab(Shout2)))
+        .arg(QLatin1String(shown(HasInk(Grab(Fastest)))),
+             QLatin1String(shown(HasInk(Grab(Slowest)))), sliderShown,
+             QLatin1String(shown(Grab(Command1) != startOk_)),
+             QLatin1String(shown(RematchShown())));
+}
+
+bool Player::WaitFor(const std::function<bool()> &ready, const char *what, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > timeoutMs) {
+            seen_ = QStringLiteral("waited %1 ms for %2, last saw: %3")
+                        .arg(clock.elapsed())
+                        .arg(QString::fromUtf8(what), Describe());
+            return false;
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool Player::WaitForFront(const std::function<bool(int)> &ready, const char *what)
+{
+    return WaitFor(
+        [this, &ready] {
+            const int front = Front();
+            return front >= 0 && ready(front);
+        },
+        what);
+}
+
+bool Player::WaitForLevel(int level)
+{
+    QImage last;
+    if (game_.WaitFor(
+            HScroll1, [level](const QImage &slider) { return SliderLevel(slider) == level; }, Soon,
+            &last)) {
+        return true;
+    }
+    seen_ = QStringLiteral("waited in vain for the slider at level %1; it shows level %2, its "
+                           "thumb %3 levels from 最速; %4")
+                .arg(level)
+                .arg(SliderLevel(last))
+                .arg(SliderPosition(last), 0, 'f', 2)
+                .arg(Describe());
+    return false;
+}
+
+bool Player::HoldsAt(int front, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const int now = Front();
+        if (now != front) {
+            seen_ = QStringLiteral("the line moved from %1 to %2 after %3 ms; %4")
+                        .arg(front)
+                        .arg(now)
+                        .arg(clock.elapsed())
+                        .arg(Describe());
+            return false;
+        }
+        QThread::msleep(10);
+    } while (clock.elapsed() < ms);
+    return true;
+}
+
+bool Player::SpeedControlsShown() const
+{
+    return HasInk(Grab(Fastest)) && HasInk(Grab(Slowest)) && Grab(HScroll1) != startSlider_ &&
+           Grab(Command1) != startOk_;
+}
+
+bool Player::SpeedControlsHidden() const
+{
+    return !HasInk(Grab(Fastest)) && !HasInk(Grab(Slowest)) && Grab(HScroll1) == startSlider_ &&
+           Grab(Command1) == startOk_;
+}
+
+bool Player::RematchShown() const
+{
+    return Grab(Command2) != startButton_;
+}
+
+bool Player::FinishColours() const
+{
+    const QImage first = Grab(Shout1);
+    const QImage second = Grab(Shout2);
+    return BluishPixels(first) > 0 && ReddishPixels(second) > 0 && HasColour(first, Blue) &&
+           HasColour(second, Red);
+}
+
+bool Player::NoShoutColours() const
+{
+    return BluishPixels(Grab(Shout1)) == 0 && ReddishPixels(Grab(Shout2)) == 0;
+}
+
+bool Player::DrawShouts()
+{
+    // The small shouts sit at the top of their labels, centred, in black.
+    return WaitFor(
+        [this] {
+            return HasInk(Grab(QRect(130, 72, 60, 16))) && HasInk(Grab(QRect(440, 72, 60, 16))) &&
+                   NoShoutColours() && !HasInk(Grab(QRect(0, 100, 637, 40)));
+        },
+        "both shouts small and black");
+}
+
+bool Player::Pause()
+{
+    game_.Tap(GameKey::Escape);
+    return WaitFor([this] { return SpeedControlsShown(); }, "the speed controls");
+}
+
+bool Player::SetSlowest(SliderWay way)
+{
+    if (!Pause()) {
+        return false;
+    }
+    if (way == SliderWay::ClickInTrack && game_.HasPointer()) {
+        game_.Click(QPoint(HScroll1.right() - 40, HScroll1.center().y()));
+    } else {
+        for (int level = 0; level < SlowestLevel; ++level) {
+            game_.Tap(GameKey::Right);
+        }
+    }
+    if (!WaitForLevel(SlowestLevel)) {
+        return false;
+    }
+    // OK by a click, or by Enter on the slider without a pointer.
+    if (game_.HasPointer()) {
+        game_.Click(Centre(Command1));
+    } else {
+        game_.Tap(GameKey::Enter);
+    }
+    speed_ = SlowestLevel;
+    return WaitFor([this] { return SpeedControlsHidden(); }, "the speed controls to go");
+}
+
+bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<GameKey> held)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const GameKey modifier : held) {
+        game_.Press(modifier);
+    }
+    game_.Tap(key);
+    for (const GameKey modifier : held) {
+        game_.Release(modifier);
+    }
+    // The second player's win leaves only the first column blue.
+    const int end = firstPlayer ? 637 : 0;
+    if (!WaitForFront([end](int front) { return front == end; }, "the line at the end")) {
+        return false;
+    }
+    ended_.start();
+    const qint64 took = clock.elapsed();
+    qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
+          qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
+    if (took < LeastMatchMs(speed_)) {
+        seen_ = QStringLiteral("a match at speed %1 took only %2 ms, at least %3 expected")
+                    .arg(speed_)
+                    .arg(took)
+                    .arg(LeastMatchMs(speed_));
+        return false;
+    }
+    return true;
+}
+
+bool Player::AwaitRematch()
+{
+    if (!WaitFor([this] { return RematchShown(); }, "the rematch button")) {
+        return false;
+    }
+    const qint64 took = ended_.elapsed();
+    qInfo("the finish at speed %d took %lld ms on screen", speed_, took);
+    if (took < LeastFinishMs(speed_)) {
+        seen_ = QStringLiteral("the finish at speed %1 took only %2 ms, at least %3 expected")
+                    .arg(speed_)
+                    .arg(took)
+                    .arg(LeastFinishMs(speed_));
+        return false;
+    }
+    return true;
+}
+
+bool Player::Reach(Phase phase, SliderWay way)
+{
+    switch (phase) {
+    case Phase::Playing:
+        return true;
+    case Phase::Pushing:
+        game_.Tap(GameKey::Main2);
+        return WaitForFront([](int front) { return front > 320; }, "a moving bar");
+    case Phase::PushingSlowest: {
+        // At the slowest pace each step waits 8 ms: a close comes during such a wait.
+        if (!SetSlowest(way)) {
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        game_.Tap(GameKey::Main2);
+        if (!WaitForFront([](int front) { return front > 340; }, "the line past 340")) {
+            return false;
+        }
+        // Seven steps, each more than 8 ms after the one before.
+        const qint64 took = clock.elapsed();
+        if (took < 6 * 9 * 3 / 4) {
+            seen_ = QStringLiteral("seven slow steps in %1 ms").arg(took);
+            return false;
+        }
+        return true;
+    }
+    case Phase::Finishing:
+        // At the slowest pace the finish lasts long enough to be caught in the middle.
+        return SetSlowest(way) && PlayToWin(true, GameKey::Main1) &&
+               WaitFor([this] { return FinishColours(); }, "the shouts in colour");
+    case Phase::AwaitingRematch:
+        return PlayToWin(false, GameKey::Pad3) && AwaitRematch();
+    case Phase::Paused:
+        return Pause();
+    }
+    return false;
+}

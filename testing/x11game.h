@@ -1,0 +1,70 @@
+#ifndef MURUTEKA_TESTING_X11GAME_H
+#define MURUTEKA_TESTING_X11GAME_H
+
+#include "gamedisplay.h"
+#include "gameprocess.h"
+#include "gameundertest.h"
+#include "xsession.h"
+
+#include <QSize>
+
+// A private Xvfb and a session on it that drives it with XTEST.
+class X11Display : public GameDisplay
+{
+public:
+    // A screen of 1024 x 768 unless told otherwise.
+    explicit X11Display(QSize screen = QSize(1024, 768));
+
+    QString Name() const override { return QStringLiteral("x11"); }
+    bool IsRunning() const override { return server_.IsRunning() && session_.IsOpen(); }
+    QString Failure() const override;
+    std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+
+    QString Display() const { return server_.Display(); }
+    const XSession &Session() const { return session_; }
+
+private:
+    XServer server_;
+    XSession session_;
+};
+
+// The game on an X display: keys by XTEST, the window manager's close message, and the screen
+// read back from the root window.
+class X11Game : public GameUnderTest
+{
+public:
+    X11Game(const XSession &session, QString display, QString binary);
+
+    bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    bool IsRunning() const override { return process_.IsRunning(); }
+    qint64 Pid() const override { return process_.Pid(); }
+    QSize ClientSize() const override;
+    bool IsShown() const override { return window_ != 0 && session_.IsShown(window_); }
+    QImage Grab(const QRect &area) const override { return session_.Grab(window_, area); }
+    double Scale() const override { return 1; }
+    bool Press(GameKey key) override;
+    bool Release(GameKey key) override;
+    bool SetNumLock(bool on) override;
+    bool HasPointer() const override { return true; }
+    bool Click(QPoint at) override;
+    bool RequestClose() override;
+    bool EndsCleanly(int timeoutMs) override { return process_.EndsCleanly(timeoutMs); }
+    QString Ending() const override { return process_.Ending(); }
+    QString Errors() override { return process_.Errors(); }
+
+    // The game's window, found by Start: the client, inside a window manager's frame if any.
+    unsigned long Window() const { return window_; }
+    long ResidentKiB() const { return process_.ResidentKiB(); }
+
+    // The X keysym of a game key.
+    static unsigned long Keysym(GameKey key);
+
+private:
+    const XSession &session_;
+    QString display_;
+    QString binary_;
+    GameProcess process_;
+    unsigned long window_ = 0;
+};
+
+#endif
