@@ -294,7 +294,9 @@ void PhasesTest::pauseHoldsAndResumes()
     if (resume == Resume::ClickOk && !game_->HasPointer()) {
         QSKIP("no pointer on this backend");
     }
-    // Escape as soon as the bar moves: at the fastest pace it reaches the end in 100 ms.
+    // At the slowest pace the line takes about a second from the middle to an end, time enough
+    // for the Escape to come on any machine; at the fastest it would be 100 ms.
+    VERIFY_SEEN(player_->SetSlowest());
     QVERIFY(game_->Tap(GameKey::Pad3));
     VERIFY_SEEN(
         player_->WaitForFront([](int front) { return front < 290; }, "the line left of 290"));
@@ -306,8 +308,8 @@ void PhasesTest::pauseHoldsAndResumes()
     const QImage hands = Grab(Hand1);
     QVERIFY(game_->Tap(GameKey::Main2));
     QVERIFY(game_->Tap(GameKey::Pad1));
-    QVERIFY(game_->Tap(GameKey::Right));
-    VERIFY_SEEN(player_->WaitForLevel(1));
+    QVERIFY(game_->Tap(GameKey::Left));
+    VERIFY_SEEN(player_->WaitForLevel(3));
     VERIFY_SEEN(player_->HoldsAt(paused));
     QCOMPARE(Grab(Hand1), hands);
 
