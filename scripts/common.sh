@@ -15,12 +15,13 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # Wayland compositor with Qt's Wayland plugin, screenshots by grim, and what the tests' virtual
 # keyboard is built with; a D-Bus session and the accessibility bus, to read the game as a
 # screen reader does; the validators of the desktop entry and the AppStream metainfo; lintian
-# for the package, mandoc and man for the manual page; clang-format and clang-tidy; and what
+# for the package, mandoc and man for the manual page; Qt's SVG renderer, to draw the installed
+# scalable icon against the PNGs (librsvg drew those); clang-format and clang-tidy; and what
 # packaging needs.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
-    dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db clang-format clang-tidy
-    "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+    dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db qt6-svg-dev
+    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {

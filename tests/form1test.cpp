@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -200,10 +201,46 @@ QRect Difference(const QImage &a, const QImage &b)
     return changed;
 }
 
+// Where the match stands.
+enum class Phase
+{
+    Playing,
+    Paused,    // the speed slider shown
+    Finishing, // the last shouts shrinking
+    AwaitingRematch,
+};
+
+// What of the form would take text from an input method (a Japanese one composes the digits
+// into a preedit of its own): the focus object if it accepts such text, the form asked when no
+// control holds the focus, and every control that has input methods enabled. Empty when none.
+QString InputMethodTakers(Form1 &form)
+{
+    QObject *focus = QGuiApplication::focusObject();
+    QObject *asked = focus != nullptr ? focus : &form;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(asked, &query);
+    QStringList takers;
+    if (query.value(Qt::ImEnabled).toBool()) {
+        takers << QStringLiteral("the focus object %1 (%2) accepts input-method text")
+                      .arg(asked->objectName(), QLatin1String(asked->metaObject()->className()));
+    }
+    QList<QWidget *> widgets = form.findChildren<QWidget *>();
+    widgets.prepend(&form);
+    for (const QWidget *widget : widgets) {
+        if (widget->testAttribute(Qt::WA_InputMethodEnabled)) {
+            takers << QStringLiteral("%1 (%2) has input methods enabled")
+                          .arg(widget->objectName(),
+                               QLatin1String(widget->metaObject()->className()));
+        }
+    }
+    return takers.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Alignment)
 Q_DECLARE_METATYPE(RematchKey)
+Q_DECLARE_METATYPE(Phase)
 
 class Form1Test : public QObject
 {
@@ -233,6 +270,8 @@ private slots:
     void sliderRangeAndSteps();
     void sliderTrackClickGoesToTheEnd();
     void keyboardAloneSetsTheSpeed();
+    void noInputMethodInAnyPhase_data();
+    void noInputMethodInAnyPhase();
 };
 
 void Form1Test::initTestCase()
@@ -786,6 +825,73 @@ void Form1Test::keyboardAloneSetsTheSpeed()
     QCOMPARE(int(form.State().Speed), 4);
     Later(5, [&form] { form.close(); });
     QTRY_VERIFY(!form.isVisible());
+}
+
+void Form1Test::noInputMethodInAnyPhase_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::newRow("playing") << Phase::Playing;
+    QTest::newRow("paused") << Phase::Paused;
+    QTest::newRow("finishing") << Phase::Finishing;
+    QTest::newRow("awaiting the rematch") << Phase::AwaitingRematch;
+}
+
+void Form1Test::noInputMethodInAnyPhase()
+{
+    QFETCH(Phase, phase);
+
+    Form1 form;
+    form.show();
+    auto *slider = Child<QScrollBar>(form, "HScroll1");
+    auto *shout5 = Child<QLabel>(form, "Label5");
+    auto *rematch = Child<QPushButton>(form, "Command2");
+    std::function<bool()> reached;
+    switch (phase) {
+    case Phase::Playing:
+        Later(1, [&form] { Press(form, Qt::Key_1); });
+        reached = [&form] {
+            return form.State().FrontLine > FrontStart;
+        };
+        break;
+    case Phase::Paused:
+        Later(5, [&form] { Press(form, Qt::Key_Escape); });
+        reached = [slider] {
+            return slider->isVisible();
+        };
+        break;
+    case Phase::Finishing:
+        Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
+        reached = [shout5, rematch] {
+            return shout5->font().pixelSize() > FormPixelSize(9) && !rematch->isVisible();
+        };
+        break;
+    case Phase::AwaitingRematch:
+        Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
+        reached = [rematch] {
+            return rematch->isVisible();
+        };
+        break;
+    }
+    // Seen from inside the match loop's waits where the phase has one; closing ends the loop.
+    bool looked = false;
+    QString takers;
+    const auto look = [&form, &looked, &takers] {
+        looked = true;
+        takers = InputMethodTakers(form);
+        form.close();
+    };
+    Once(form, reached, look);
+    // A phase that never comes must not keep the match loop, and with it the test, running.
+    const auto giveUp = [&form] {
+        form.close();
+    };
+    QTimer::singleShot(10000, &form, giveUp);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 15000);
+    QVERIFY2(looked,
+             qPrintable(QStringLiteral("the phase never came; front line %1, shout size %2 px")
+                            .arg(form.State().FrontLine)
+                            .arg(shout5->font().pixelSize())));
+    QVERIFY2(takers.isEmpty(), qPrintable(takers));
 }
 
 QTEST_MAIN(Form1Test)
