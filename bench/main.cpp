@@ -33,6 +33,8 @@ struct Options
     int Steps = DefaultSteps;
     int Runs = DefaultRuns;
     QString Json;
+    // Start-up and memory only, without the pace, the presents and the idle processor use.
+    bool StartupOnly = false;
 };
 
 Options ParseOptions(const QApplication &app)
@@ -54,10 +56,13 @@ Options ParseOptions(const QApplication &app)
         QStringLiteral("fonts"),
         QStringLiteral("Add the fonts under <dir> to the system's for every program measured."),
         QStringLiteral("dir"));
-    parser.addOptions({json, steps, runs, fonts});
+    const QCommandLineOption startup(
+        QStringLiteral("startup"),
+        QStringLiteral("Measure only the start-up and the memory of the programs."));
+    parser.addOptions({json, steps, runs, fonts, startup});
     parser.process(app);
     return {std::max(100, parser.value(steps).toInt()), std::max(1, parser.value(runs).toInt()),
-            parser.value(json)};
+            parser.value(json), parser.isSet(startup)};
 }
 
 // The measured programs and this one on the private X server, as the game talks to a display.
@@ -141,10 +146,21 @@ double Worst(const PaceFigures &pace, double LevelFigures::*figure)
 // The targets that the figures are held against. Any window that shows Japanese pays for the
 // font database and the font: the game is held to the bare window that draws one line in its
 // font.
-std::vector<Target> Targets(const PaceFigures &pace, const ProgramFigures &programs)
+std::vector<Target> StartupTargets(const ProgramFigures &programs)
 {
     using enum Target::Bound;
     return {
+        {QStringLiteral("startup_to_text_floor"), QStringLiteral("start-up ÷ the text floor's"),
+         Unit::Ratio, programs.GameStartMs / programs.TextStartMs, AtMost, 1.05},
+        {QStringLiteral("peak_rss_to_text_floor"), QStringLiteral("peak memory ÷ the text floor's"),
+         Unit::Ratio, programs.GameRssKiB / programs.TextRssKiB, AtMost, 1.02},
+    };
+}
+
+std::vector<Target> Targets(const PaceFigures &pace, const ProgramFigures &programs)
+{
+    using enum Target::Bound;
+    std::vector<Target> targets{
         {QStringLiteral("mean_step_off_ideal"),
          QStringLiteral("mean step off its ideal, worst level"), Unit::Share,
          Worst(pace, &LevelFigures::MeanOff), AtMost, 0.02},
@@ -155,14 +171,14 @@ std::vector<Target> Targets(const PaceFigures &pace, const ProgramFigures &progr
          pace.StepCostUs.P99, Under, 300},
         {QStringLiteral("finish_off_ideal"), QStringLiteral("finish off its ideal, worst level"),
          Unit::Share, Worst(pace, &LevelFigures::FinishOff), AtMost, 0.02},
-        {QStringLiteral("startup_to_text_floor"), QStringLiteral("start-up ÷ the text floor's"),
-         Unit::Ratio, programs.GameStartMs / programs.TextStartMs, AtMost, 1.10},
-        {QStringLiteral("peak_rss_to_text_floor"), QStringLiteral("peak memory ÷ the text floor's"),
-         Unit::Ratio, programs.GameRssKiB / programs.TextRssKiB, AtMost, 1.03},
-        {QStringLiteral("idle_cpu"),
-         QStringLiteral("CPU paused or awaiting the rematch, of a core"), Unit::Share,
-         std::max(programs.PausedShare, programs.AwaitingShare), Under, 0.01},
     };
+    for (Target &target : StartupTargets(programs)) {
+        targets.push_back(std::move(target));
+    }
+    targets.push_back({QStringLiteral("idle_cpu"),
+                       QStringLiteral("CPU paused or awaiting the rematch, of a core"), Unit::Share,
+                       std::max(programs.PausedShare, programs.AwaitingShare), Under, 0.01});
+    return targets;
 }
 
 bool WriteJson(const QString &path, const Report &report)
@@ -176,6 +192,15 @@ int Fail(const char *what)
 {
     std::fprintf(stderr, "murutekabench: %s\n", what);
     return 2;
+}
+
+int Print(const Report &report, const QString &json)
+{
+    std::fputs(qPrintable(ToText(report)), stdout);
+    if (!json.isEmpty() && !WriteJson(json, report)) {
+        return Fail("cannot write the JSON file");
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,9 +224,19 @@ int main(int argc, char *argv[])
     const FontSet fonts = InstalledFonts(addedFonts);
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     const std::optional<ProgramFigures> programs =
-        MeasurePrograms(server.Display(), options.Runs, text);
+        MeasurePrograms(server.Display(), options.Runs, text, !options.StartupOnly);
     if (!programs) {
         return Fail("a program did not start, draw or close as expected");
+    }
+    if (options.StartupOnly) {
+        Table table = ProgramTable(*programs);
+        // The game's figures after a match and its processor use were not measured.
+        std::erase_if(table.Figures, [](const Figure &figure) {
+            return figure.Key != QLatin1String("startup") &&
+                   figure.Key != QLatin1String("peak_rss");
+        });
+        const Report report{{SettingTable(options, fonts), table}, StartupTargets(*programs)};
+        return Print(report, options.Json);
     }
     const std::optional<PresentFigures> presents = MeasurePresents(server.Display());
     if (!presents) {
@@ -216,9 +251,5 @@ int main(int argc, char *argv[])
     const Report report{{SettingTable(options, fonts), PaceTable(*pace), ProgramTable(*programs),
                          PresentTable(*presents, wayland.Figures, wayland.Failure)},
                         Targets(*pace, *programs)};
-    std::fputs(qPrintable(ToText(report)), stdout);
-    if (!options.Json.isEmpty() && !WriteJson(options.Json, report)) {
-        return Fail("cannot write the JSON file");
-    }
-    return 0;
+    return Print(report, options.Json);
 }

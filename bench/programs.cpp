@@ -105,7 +105,7 @@ Figure Beside(const QString &key, const QString &label, Unit unit, double game, 
 } // namespace
 
 std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
-                                              const QStringList &textArguments)
+                                              const QStringList &textArguments, bool idle)
 {
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
     std::array<Starts, 3> starts{{{bare, {}, {}, {}},
@@ -127,7 +127,7 @@ std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
     figures.TextRssKiB = MedianOf(starts[1].RssKiB);
     figures.GameStartMs = MedianOf(starts[2].StartMs);
     figures.GameRssKiB = MedianOf(starts[2].RssKiB);
-    if (!MeasureIdle(display, figures)) {
+    if (idle && !MeasureIdle(display, figures)) {
         return std::nullopt;
     }
     return figures;

@@ -27,9 +27,10 @@ struct ProgramFigures
     double AwaitingShare = 0;
 };
 
-// Empty when a program did not start, draw or close as expected.
+// Empty when a program did not start, draw or close as expected. Without `idle` the processor
+// use and the memory after a match are left at zero.
 std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
-                                              const QStringList &textArguments);
+                                              const QStringList &textArguments, bool idle);
 
 Table ProgramTable(const ProgramFigures &figures);
 

@@ -16,7 +16,18 @@ FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *pare
 
 QStringList FormLabel::WrappedLines() const
 {
-    return WrapAtSpaces(text(), fontMetrics(), width());
+    return LinesOf(text());
+}
+
+const QStringList &FormLabel::LinesOf(const QString &text) const
+{
+    if (wrappedWidth_ != width() || wrappedText_ != text || wrappedFont_ != font()) {
+        wrapped_ = WrapAtSpaces(text, fontMetrics(), width());
+        wrappedText_ = text;
+        wrappedFont_ = font();
+        wrappedWidth_ = width();
+    }
+    return wrapped_;
 }
 
 void FormLabel::ShowText(const QString &text)
@@ -27,7 +38,7 @@ void FormLabel::ShowText(const QString &text)
 
 int FormLabel::LinesHeight(const QString &text) const
 {
-    const qsizetype lines = WrapAtSpaces(text, fontMetrics(), width()).size();
+    const qsizetype lines = LinesOf(text).size();
     if (lines == 0) {
         return 0;
     }
@@ -64,7 +75,7 @@ void FormLabel::paintEvent(QPaintEvent * /*event*/)
     const QFontMetrics metrics = fontMetrics();
     const int horizontal = static_cast<int>(alignment() & Qt::AlignHorizontal_Mask);
     int y = 0;
-    for (const QString &line : WrappedLines()) {
+    for (const QString &line : LinesOf(text())) {
         if (y >= height()) {
             break;
         }

@@ -1,7 +1,9 @@
 #ifndef MURUTEKA_WINDOW_FORMLABEL_H
 #define MURUTEKA_WINDOW_FORMLABEL_H
 
+#include <QFont>
 #include <QLabel>
+#include <QString>
 #include <QStringList>
 
 // A label that wraps its text at spaces only, never inside a run of Japanese, and keeps the
@@ -24,9 +26,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The lines of `text` at the current font and width. Measuring is the costly part of a
+    // label, so the lines of the last text asked for are kept until the text, the font or the
+    // width changes.
+    const QStringList &LinesOf(const QString &text) const;
     int LinesHeight(const QString &text) const;
     // Keeps the contents rect, which QLabel repaints on a new text, to the top `height` pixels.
     void FitContentsTo(int height);
+
+    mutable QString wrappedText_;
+    mutable QFont wrappedFont_;
+    mutable int wrappedWidth_ = -1;
+    mutable QStringList wrapped_;
 };
 
 // Greedy breaking at spaces: a line takes as many words as fit in `width`; the spaces at a

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResource>
+#include <QTimer>
 #include <QWidget>
 
 #include <zlib.h>
@@ -103,8 +104,9 @@ public:
     QIconEngine *clone() const override { return new GameIconEngine; }
 };
 
-// Waits for the first paint of the window, then sets the icon from the event loop, after the
-// frame has gone to the screen.
+// Waits for the first paint of the window, then sets the icon from the event loop a little after
+// the frame has gone to the screen: on X11 the icon is sent under a grab of the server, which
+// holds every other client back meanwhile, the compositor that shows the frame among them.
 class FirstFrameWatcher : public QObject
 {
 public:
@@ -116,16 +118,17 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             auto *window = static_cast<QWidget *>(watched);
-            QMetaObject::invokeMethod(
-                this,
-                [this, window] {
-                    ShowIcon(*window);
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+            const auto show = [this, window] {
+                ShowIcon(*window);
+                deleteLater();
+            };
+            QTimer::singleShot(IconDelayMs, this, show);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    static constexpr int IconDelayMs = 100;
 };
 
 } // namespace

@@ -25,9 +25,9 @@ bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t coun
 // program's own copy when it is asked for, and not kept.
 QIcon GameIcon();
 
-// Gives the application, and so `window`, the game's icon once `window` has painted its first
-// frame: the window manager has no use for it before the window is mapped, and decoding every
-// size would hold the first frame back.
+// Gives the application, and so `window`, the game's icon shortly after `window` has painted
+// its first frame: the window manager has no use for it before the window is mapped, and
+// decoding and sending every size would hold the first frame back.
 void SetIconAfterFirstFrame(QWidget &window);
 
 #endif
