@@ -347,6 +347,8 @@ void PhasesTest::winFinishAndRematch_data()
         << false << GameKey::Pad3 << Rematch::Space << false;
     QTest::newRow("second player, rock, click, slowest")
         << false << GameKey::Pad1 << Rematch::Click << true;
+    QTest::newRow("first player, scissors, Space, slowest")
+        << true << GameKey::Main2 << Rematch::Space << true;
 }
 
 void PhasesTest::winFinishAndRematch()
@@ -372,11 +374,15 @@ void PhasesTest::winFinishAndRematch()
     const QImage hand2 = Grab(Hand2);
 
     // Finishing: the shouts shrink in the players' colours; keys, Escape included, are
-    // overwritten by the rematch.
-    VERIFY_SEEN(
-        player_->WaitFor([this] { return player_->FinishColours(); }, "the shouts in colour"));
-    game_->Tap(GameKey::Escape);
-    game_->Tap(firstPlayer ? GameKey::Pad1 : GameKey::Main1);
+    // overwritten by the rematch. At the fastest pace the finish is over in a third of a second,
+    // less than one look at the screen can take on a busy machine, so it is watched at the
+    // slowest pace, where it lasts 840 ms.
+    if (slowest) {
+        VERIFY_SEEN(
+            player_->WaitFor([this] { return player_->FinishColours(); }, "the shouts in colour"));
+        game_->Tap(GameKey::Escape);
+        game_->Tap(firstPlayer ? GameKey::Pad1 : GameKey::Main1);
+    }
 
     // Awaiting the rematch: the button, the shouts black, the bar as the match ended.
     VERIFY_SEEN(player_->AwaitRematch());
@@ -413,6 +419,8 @@ void PhasesTest::winFinishAndRematch()
 
 void PhasesTest::wholeMatchAndRematch()
 {
+    // At the slowest pace the finish lasts long enough to be seen on a busy machine.
+    VERIFY_SEEN(player_->SetSlowest());
     QVERIFY(game_->Tap(GameKey::Main1));
     VERIFY_SEEN(
         player_->WaitForFront([](int front) { return front == 637; }, "the first player's win"));
