@@ -331,6 +331,17 @@ void PhasesTest::pauseHoldsAndResumes()
                                  "the speed controls to go"));
     // Both hands were cleared: the line stands where the pause left it, until a key comes.
     VERIFY_SEEN(player_->HoldsAt(paused));
+    // The slider went with the speed controls: arrows while playing move nothing, and the next
+    // pause shows the level that OK confirmed.
+    for (const GameKey arrow : {GameKey::Left, GameKey::Left, GameKey::Right, GameKey::Left}) {
+        QVERIFY(game_->Tap(arrow));
+    }
+    VERIFY_SEEN(player_->HoldsAt(paused));
+    VERIFY_SEEN(player_->Pause());
+    VERIFY_SEEN(player_->WaitForLevel(3));
+    QVERIFY(game_->Tap(GameKey::Enter));
+    VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                 "the speed controls to go again"));
     QVERIFY(game_->Tap(GameKey::Main3));
     VERIFY_SEEN(player_->WaitForFront([paused](int front) { return front > paused + 30; },
                                       "the line moving right again"));
