@@ -87,6 +87,9 @@ public:
     static constexpr int Still = 150;
 
 private:
+    // Whether `took` ms reach `least`; if not, Seen() says so of `what` at the speed level.
+    bool TookAtLeast(const char *what, qint64 took, int least);
+
     GameUnderTest &game_;
     QImage startOk_;
     QImage startSlider_;
