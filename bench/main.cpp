@@ -10,7 +10,7 @@
 #include "report.h"
 #include "waylandpresents.h"
 #include "window/platform.h"
-#include "xsession.h"
+#include "x11game.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -212,19 +212,19 @@ int main(int argc, char *argv[])
     if (!AddFonts(argc, argv, fontScratch, addedFonts)) {
         return Fail("cannot write the fontconfig file for --fonts");
     }
-    XServer server;
-    if (!server.IsRunning()) {
-        return Fail("Xvfb did not start");
+    X11Display display;
+    if (!display.IsRunning()) {
+        return Fail(qPrintable(display.Failure()));
     }
     const QTemporaryDir runtime;
-    UseDisplay(server.Display(), runtime);
+    UseDisplay(display.Display(), runtime);
     QApplication app(argc, argv);
     const Options options = ParseOptions(app);
 
     const FontSet fonts = InstalledFonts(addedFonts);
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     const std::optional<ProgramFigures> programs =
-        MeasurePrograms(server.Display(), options.Runs, text, !options.StartupOnly);
+        MeasurePrograms(display, options.Runs, text, !options.StartupOnly);
     if (!programs) {
         return Fail("a program did not start, draw or close as expected");
     }
@@ -238,7 +238,7 @@ int main(int argc, char *argv[])
         const Report report{{SettingTable(options, fonts), table}, StartupTargets(*programs)};
         return Print(report, options.Json);
     }
-    const std::optional<PresentFigures> presents = MeasurePresents(server.Display());
+    const std::optional<PresentFigures> presents = MeasurePresents(display);
     if (!presents) {
         return Fail("the game did not start, play or close as expected");
     }

@@ -3,6 +3,8 @@
 
 #include "report.h"
 
+#include "x11game.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,8 @@
 struct ProgramFigures
 {
     int Runs = 0;
+    // Whether the processor use and the memory after a match were measured.
+    bool Idle = false;
     double GameStartMs = 0;
     double BareStartMs = 0;
     double TextStartMs = 0;
@@ -28,8 +32,8 @@ struct ProgramFigures
 };
 
 // Empty when a program did not start, draw or close as expected. Without `idle` the processor
-// use and the memory after a match are left at zero.
-std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
+// use and the memory after a match are not measured, and their figures are left out.
+std::optional<ProgramFigures> MeasurePrograms(X11Display &display, int runs,
                                               const QStringList &textArguments, bool idle);
 
 Table ProgramTable(const ProgramFigures &figures);
