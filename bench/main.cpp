@@ -40,27 +40,27 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
                            const char *&failure)
 {
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
-    const std::optional<ProgramFigures> programs =
+    const std::optional<Table> programs =
         MeasurePrograms(display, options.Runs, text, !options.StartupOnly);
     if (!programs) {
         failure = "a program did not start, draw or close as expected";
         return {};
     }
     if (options.StartupOnly) {
-        return {SettingTable(options, fonts), ProgramTable(*programs)};
+        return {SettingTable(options, fonts), *programs};
     }
     const std::optional<PresentFigures> presents = MeasurePresents(display);
     if (!presents) {
         failure = "the game did not start, play or close as expected";
         return {};
     }
-    const std::optional<PaceFigures> pace = MeasurePace(options.Steps);
+    const std::optional<Table> pace = MeasurePace(options.Steps);
     if (!pace) {
         failure = "the paced match did not run through every level";
         return {};
     }
     const WaylandPresents wayland = MeasureWaylandPresents(QStringLiteral(MURUTEKA_BINARY));
-    return {SettingTable(options, fonts), PaceTable(*pace), ProgramTable(*programs),
+    return {SettingTable(options, fonts), *pace, *programs,
             PresentTable(*presents, wayland.Figures, wayland.Failure)};
 }
 

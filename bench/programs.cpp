@@ -60,8 +60,22 @@ double CpuShareOver(const GameUnderTest &run, int ms)
     return PerSecondOver(ms, cpuSeconds);
 }
 
-// The game paused, then waiting for a rematch after the first player's win.
-bool MeasureIdle(X11Display &display, ProgramFigures &figures)
+// A figure of the game beside the same of the yardsticks, and its ratios to them.
+Figure Beside(const QString &key, const QString &label, Unit unit, double game, double bare,
+              double text)
+{
+    return {key, label, unit, {game, bare, text, game / bare, game / text}};
+}
+
+Figure Share(const QString &key, const QString &label, double value)
+{
+    return {key, label, Unit::Share, {value}};
+}
+
+// The game paused, then waiting for a rematch after the first player's win: its processor use,
+// and its memory after the match beside the yardsticks' at the start.
+bool MeasureIdle(X11Display &display, double bareRssKiB, double textRssKiB,
+                 std::vector<Figure> &figures)
 {
     const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     Player player(*run);
@@ -69,12 +83,12 @@ bool MeasureIdle(X11Display &display, ProgramFigures &figures)
         return false;
     }
     // The wait between steps polls the clock, so a match in play keeps one core busy.
-    figures.PlayingShare = CpuShareOver(*run, PlayingSampleMs);
+    const double playing = CpuShareOver(*run, PlayingSampleMs);
     if (!player.Pause()) {
         return false;
     }
     Sleep(SettleMs);
-    figures.PausedShare = CpuShareOver(*run, IdleSampleMs);
+    const double paused = CpuShareOver(*run, IdleSampleMs);
 
     // Enter on the slider confirms the speed; then the first player's rock wins alone.
     const auto resumed = [&player] {
@@ -85,27 +99,33 @@ bool MeasureIdle(X11Display &display, ProgramFigures &figures)
         return false;
     }
     Sleep(SettleMs);
-    figures.AwaitingShare = CpuShareOver(*run, IdleSampleMs);
-    figures.GameRssAfterMatchKiB = static_cast<double>(run->PeakResidentKiB());
+    const double awaiting = CpuShareOver(*run, IdleSampleMs);
+    figures.push_back(Beside(QStringLiteral("peak_rss_after_match"),
+                             QStringLiteral("peak resident memory after a whole match"), Unit::KiB,
+                             static_cast<double>(run->PeakResidentKiB()), bareRssKiB, textRssKiB));
+    figures.push_back(Share(QStringLiteral("cpu_playing"),
+                            QStringLiteral("CPU while playing, of a core"), playing));
+    figures.push_back(
+        Share(QStringLiteral("cpu_paused"), QStringLiteral("CPU while paused, of a core"), paused));
+    figures.push_back(Share(QStringLiteral("cpu_awaiting_rematch"),
+                            QStringLiteral("CPU while the rematch button waits, of a core"),
+                            awaiting));
     return run->CloseAndCheck(CloseTimeoutMs).isEmpty();
-}
-
-// A figure of the game beside the same of the yardsticks, and its ratios to them.
-Figure Beside(const QString &key, const QString &label, Unit unit, double game, double bare,
-              double text)
-{
-    return {key, label, unit, {game, bare, text, game / bare, game / text}};
 }
 
 } // namespace
 
-std::optional<ProgramFigures> MeasurePrograms(X11Display &display, int runs,
-                                              const QStringList &textArguments, bool idle)
+std::optional<Table> MeasurePrograms(X11Display &display, int runs,
+                                     const QStringList &textArguments, bool idle)
 {
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
+    // The bare window, the text floor and the game take turns in that order.
     std::array<Starts, 3> starts{{{bare, {}, {}, {}},
                                   {bare, textArguments, {}, {}},
                                   {QStringLiteral(MURUTEKA_BINARY), {}, {}, {}}}};
+    const Starts &bareStarts = starts[0];
+    const Starts &textStarts = starts[1];
+    const Starts &gameStarts = starts[2];
     // A first start of each fills the caches; it is not counted.
     for (int run = 0; run <= runs; ++run) {
         for (Starts &each : starts) {
@@ -114,53 +134,30 @@ std::optional<ProgramFigures> MeasurePrograms(X11Display &display, int runs,
             }
         }
     }
-    ProgramFigures figures;
-    figures.Runs = runs;
-    figures.Idle = idle;
-    figures.BareStartMs = MedianOf(starts[0].StartMs);
-    figures.BareRssKiB = MedianOf(starts[0].RssKiB);
-    figures.TextStartMs = MedianOf(starts[1].StartMs);
-    figures.TextRssKiB = MedianOf(starts[1].RssKiB);
-    figures.GameStartMs = MedianOf(starts[2].StartMs);
-    figures.GameRssKiB = MedianOf(starts[2].RssKiB);
-    if (idle && !MeasureIdle(display, figures)) {
-        return std::nullopt;
-    }
-    return figures;
-}
-Table ProgramTable(const ProgramFigures &figures)
-{
-    const ProgramFigures &f = figures;
+    const auto medians = [&](const QString &key, const QString &label, Unit unit,
+                             std::vector<double> Starts::*samples) {
+        return Beside(key, label, unit, MedianOf(gameStarts.*samples),
+                      MedianOf(bareStarts.*samples), MedianOf(textStarts.*samples));
+    };
     Table table{
         QStringLiteral("programs"),
         QStringLiteral(
             "Programs (median of %1 interleaved starts each; memory 1 s after the start)")
-            .arg(f.Runs),
+            .arg(runs),
         {{QStringLiteral("game"), QStringLiteral("game"), {}},
          {QStringLiteral("bare"), QStringLiteral("bare"), {}},
          {QStringLiteral("text_floor"), QStringLiteral("text floor"), {}},
          {QStringLiteral("game_to_bare"), QStringLiteral("÷ bare"), Unit::Ratio},
          {QStringLiteral("game_to_text_floor"), QStringLiteral("÷ text floor"), Unit::Ratio}},
-        {Beside(QStringLiteral("startup"), QStringLiteral("start to the first bar pixel"), Unit::Ms,
-                f.GameStartMs, f.BareStartMs, f.TextStartMs),
-         Beside(QStringLiteral("peak_rss"), QStringLiteral("peak resident memory"), Unit::KiB,
-                f.GameRssKiB, f.BareRssKiB, f.TextRssKiB)},
+        {medians(QStringLiteral("startup"), QStringLiteral("start to the first bar pixel"),
+                 Unit::Ms, &Starts::StartMs),
+         medians(QStringLiteral("peak_rss"), QStringLiteral("peak resident memory"), Unit::KiB,
+                 &Starts::RssKiB)},
         {},
     };
-    if (!f.Idle) {
-        return table;
+    if (idle && !MeasureIdle(display, MedianOf(bareStarts.RssKiB), MedianOf(textStarts.RssKiB),
+                             table.Figures)) {
+        return std::nullopt;
     }
-    const auto share = [&table](const QString &key, const QString &label, double value) {
-        table.Figures.push_back({key, label, Unit::Share, {value}});
-    };
-    table.Figures.push_back(Beside(QStringLiteral("peak_rss_after_match"),
-                                   QStringLiteral("peak resident memory after a whole match"),
-                                   Unit::KiB, f.GameRssAfterMatchKiB, f.BareRssKiB, f.TextRssKiB));
-    share(QStringLiteral("cpu_playing"), QStringLiteral("CPU while playing, of a core"),
-          f.PlayingShare);
-    share(QStringLiteral("cpu_paused"), QStringLiteral("CPU while paused, of a core"),
-          f.PausedShare);
-    share(QStringLiteral("cpu_awaiting_rematch"),
-          QStringLiteral("CPU while the rematch button waits, of a core"), f.AwaitingShare);
     return table;
 }
