@@ -1,12 +1,14 @@
 #ifndef MURUTEKA_TESTING_XSESSION_H
 #define MURUTEKA_TESTING_XSESSION_H
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // A private X server for one test program: an Xvfb on a display number of its own choosing.
 class XServer
@@ -96,10 +98,24 @@ public:
     bool WaitFor(unsigned long window, const QRect &area,
                  const std::function<bool(const QImage &)> &ready, int timeoutMs) const;
 
+    // A window's property by the names of its atom and type, up to `longs` 32-bit words of it,
+    // as its bytes (each 32-bit item as a long, as Xlib hands it); empty when the window has
+    // none of that type.
+    QByteArray Property(unsigned long window, const char *name, const char *type, long longs) const;
+
 private:
     void Sync() const;
     // Whether the window's _NET_WM_NAME is `title`.
     bool HasTitle(unsigned long window, const QString &title) const;
+    struct TreeNode
+    {
+        // 0 for a top-level window (and for one that is gone).
+        unsigned long Parent = 0;
+        // Bottom first.
+        std::vector<unsigned long> Children;
+    };
+    TreeNode Tree(unsigned long window) const;
+    std::vector<unsigned long> Children(unsigned long window) const;
     // The first mapped child of the root window for which `matches` holds, or 0.
     unsigned long FirstTopLevel(const std::function<bool(unsigned long)> &matches) const;
     // The first window anywhere below the root window for which `matches` holds, or 0.
