@@ -179,13 +179,13 @@ QRect DeviceBox(const QRect &box, double scale)
     return {QPoint(left, top), QPoint(right, bottom)};
 }
 
-int DeviceSplitOf(const QImage &window, double scale, QString *fault)
+int DeviceSplitOf(const QImage &client, double scale, QString *fault)
 {
     const QRect inner = DeviceBox(Bar, scale);
     const QRgb blue = Blue.rgb();
     const QRgb red = Red.rgb();
-    const auto at = [&window](int x, int y) {
-        return window.pixel(x, y) | 0xFF000000U;
+    const auto at = [&client](int x, int y) {
+        return client.pixel(x, y) | 0xFF000000U;
     };
     int split = 0;
     while (split <= inner.right() && at(split, inner.top()) == blue) {

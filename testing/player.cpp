@@ -33,6 +33,20 @@ int Player::LeastFinishMs(int speed)
     return FinishSizes * static_cast<int>(FinishThreshold(speed) + 1) * 9 / 10;
 }
 
+bool Player::Start(const QStringList &environment)
+{
+    if (!game_.SetNumLock(true)) {
+        seen_ = QStringLiteral("the keyboard did not take Num Lock");
+        return false;
+    }
+    if (!game_.Start(environment)) {
+        seen_ = QStringLiteral("no window; the game is %1; it said: %2")
+                    .arg(game_.Ending(), game_.Errors());
+        return false;
+    }
+    return Begin();
+}
+
 bool Player::Begin()
 {
     speed_ = 0;

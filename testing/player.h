@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -36,6 +37,8 @@ class Player
 public:
     explicit Player(GameUnderTest &game) : game_(game) {}
 
+    // Starts the game with Num Lock on and Begins; on a failure Seen() says what became of it.
+    bool Start(const QStringList &environment = {});
     // Waits for the first step, the bar split at 320, and keeps the pictures of the hidden
     // speed controls and start button to tell them from shown ones.
     bool Begin();

@@ -152,14 +152,10 @@ void FocusTest::init()
 {
     game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
     player_ = std::make_unique<Player>(*game_);
-    QVERIFY(game_->SetNumLock(true));
-    QVERIFY2(game_->Start(), qPrintable(QStringLiteral("no window of the game; it is %1; its "
-                                                       "errors: %2")
-                                            .arg(game_->Ending(), game_->Errors())));
+    VERIFY_SEEN(player_->Start());
     window_ = game_->Window();
     QCOMPARE(window_, x_->FindClient(QStringLiteral("ムルテカ"), 0));
     x_->Focus(window_);
-    VERIFY_SEEN(player_->Begin());
 }
 
 void FocusTest::cleanup()

@@ -63,17 +63,8 @@ bool WaylandTest::Launch(const WaylandTap *tap)
 {
     game_ = display_->NewWaylandGame(QStringLiteral(MURUTEKA_BINARY));
     game_->SetTap(tap);
-    if (!game_->SetNumLock(true)) {
-        lastSeen_ = QStringLiteral("the keyboard did not take Num Lock");
-        return false;
-    }
     player_ = std::make_unique<Player>(*game_);
-    if (!game_->Start()) {
-        lastSeen_ = QStringLiteral("no window; the game said: ") + game_->Errors();
-        return false;
-    }
-    // The first step splits the bar in the middle.
-    if (!player_->Begin()) {
+    if (!player_->Start()) {
         lastSeen_ = player_->Seen();
         return false;
     }
