@@ -2,6 +2,8 @@
 
 #include "gamescreen.h"
 
+#include "flow/matchflow.h"
+
 #include <QThread>
 
 using namespace Screen;
@@ -10,22 +12,25 @@ namespace {
 
 // From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
 constexpr int StepsToWin = 107;
-constexpr int FinishSizes = 42;
 
 } // namespace
 
-// Every step waits for more than 2 x speed ms of the tick counter. Only three quarters are asked
-// for, and only as a lower bound: a slow machine makes the game slower, never faster.
+// Every step waits until the tick counter has moved on by more than its threshold. Only three
+// quarters are asked for, and only as a lower bound: a slow machine makes the game slower, never
+// faster.
 int Player::LeastMatchMs(int speed)
 {
-    return (StepsToWin - 1) * (2 * speed + 1) * 3 / 4;
+    return (StepsToWin - 1) * static_cast<int>(StepThreshold(speed) + 1) * 3 / 4;
 }
 
-// 42 sizes of more than 3 x speed + 7 ms each. Only half is asked for, since the finish is timed
-// from when the player sees the line at the end.
+// Each size of the finish waits until the counter has moved on by more than its threshold, which
+// takes the threshold's ms and one more, less what was left of the ms it started in. The finish is
+// timed from before the last look that did not see the line at the end, so that a late look can
+// only lengthen it: nine tenths of the ideal are asked for, more than a finish that waits a ms
+// a size too little has at the slow levels.
 int Player::LeastFinishMs(int speed)
 {
-    return FinishSizes * (3 * speed + 8) / 2;
+    return FinishSizes * static_cast<int>(FinishThreshold(speed) + 1) * 9 / 10;
 }
 
 bool Player::Begin()
@@ -155,8 +160,8 @@ bool Player::FinishColours() const
 {
     const QImage first = Grab(Shout1);
     const QImage second = Grab(Shout2);
-    return BluishPixels(first) > 0 && ReddishPixels(second) > 0 && HasColour(first, Blue) &&
-           HasColour(second, Red);
+    return BluishPixels(first) > 0 && ReddishPixels(second) > 0 && HasColour(first, Screen::Blue) &&
+           HasColour(second, Screen::Red);
 }
 
 bool Player::NoShoutColours() const
@@ -219,11 +224,24 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     }
     // The second player's win leaves only the first column blue.
     const int end = firstPlayer ? 637 : 0;
-    if (!WaitForFront([end](int front) { return front == end; }, "the line at the end")) {
+    // The line reached the end after the start of the last look that saw it elsewhere.
+    qint64 looked = 0;
+    qint64 notYet = 0;
+    if (!WaitFor(
+            [this, end, &clock, &looked, &notYet] {
+                looked = clock.elapsed();
+                if (Front() == end) {
+                    return true;
+                }
+                notYet = looked;
+                return false;
+            },
+            "the line at the end")) {
         return false;
     }
-    ended_.start();
-    const qint64 took = clock.elapsed();
+    ended_ = clock;
+    endedAfter_ = notYet;
+    const qint64 took = looked;
     qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
           qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
     if (took < LeastMatchMs(speed_)) {
@@ -241,8 +259,8 @@ bool Player::AwaitRematch()
     if (!WaitFor([this] { return RematchShown(); }, "the rematch button")) {
         return false;
     }
-    const qint64 took = ended_.elapsed();
-    qInfo("the finish at speed %d took %lld ms on screen", speed_, took);
+    const qint64 took = ended_.elapsed() - endedAfter_;
+    qInfo("the finish at speed %d took at most %lld ms on screen", speed_, took);
     if (took < LeastFinishMs(speed_)) {
         seen_ = QStringLiteral("the finish at speed %1 took only %2 ms, at least %3 expected")
                     .arg(speed_)
@@ -272,9 +290,9 @@ bool Player::Reach(Phase phase, SliderWay way)
         if (!WaitForFront([](int front) { return front > 340; }, "the line past 340")) {
             return false;
         }
-        // Seven steps, each more than 8 ms after the one before.
+        // Seven steps, each waiting out the slowest threshold after the one before.
         const qint64 took = clock.elapsed();
-        if (took < 6 * 9 * 3 / 4) {
+        if (took < 6 * static_cast<qint64>(StepThreshold(SlowestLevel) + 1) * 3 / 4) {
             seen_ = QStringLiteral("seven slow steps in %1 ms").arg(took);
             return false;
         }

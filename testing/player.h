@@ -92,8 +92,9 @@ private:
     QImage startSlider_;
     QImage startButton_;
     int speed_ = 0;
-    // Since the line was first seen at an end.
+    // The line reached an end `endedAfter_` ms or later into `ended_`.
     QElapsedTimer ended_;
+    qint64 endedAfter_ = 0;
     QString seen_;
 };
 

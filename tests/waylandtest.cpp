@@ -93,15 +93,10 @@ void WaylandTest::cleanup()
 
 void WaylandTest::EndGame()
 {
-    if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        QVERIFY(game_->RequestClose());
-        QVERIFY2(game_->EndsCleanly(Soon),
-                 qPrintable(game_->Ending() + QStringLiteral("; the game said: ") +
-                            game_->Errors().right(2000)));
-    }
+    // Whatever a test left running is closed as a player would, and must end cleanly too.
     if (game_) {
-        const QString reports = game_->SanitizerReports();
-        QVERIFY2(reports.isEmpty(), qPrintable(reports));
+        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
     player_.reset();
     game_.reset();
