@@ -83,26 +83,23 @@ int main(int argc, char *argv[])
     game->Tap(GameKey::Main1);
     player.WaitForFront([](int front) { return front >= 400; }, "the first player's lead");
     game->Tap(GameKey::Pad3);
-    saved = Save(Shot(*game,
-                      [](const QImage &client) {
-                          const int front = Screen::SplitOf(client.copy(Screen::Bar));
-                          return front > 330 && front < 390 && Inked(client, Screen::Hand1) &&
-                                 Inked(client, Screen::Hand2) && Inked(client, Screen::Shout1);
-                      }),
-                 output.filePath(QStringLiteral("match.png"))) &&
-            saved;
+    const auto pushedBack = [](const QImage &client) {
+        const int front = Screen::SplitOf(client.copy(Screen::Bar));
+        return front > 330 && front < 390 && Inked(client, Screen::Hand1) &&
+               Inked(client, Screen::Hand2) && Inked(client, Screen::Shout1);
+    };
+    saved = Save(Shot(*game, pushedBack), output.filePath(QStringLiteral("match.png"))) && saved;
 
     // Scissors against paper: the first player wins the match, and the rematch button waits.
     game->Tap(GameKey::Main2);
     QImage last;
-    saved = Save(Shot(*game,
-                      [&last](const QImage &client) {
-                          const bool still = client == last;
-                          last = client;
-                          return Inked(client, Screen::Command2) && still;
-                      }),
-                 output.filePath(QStringLiteral("rematch.png"))) &&
-            saved;
+    const auto rematchStill = [&last](const QImage &client) {
+        const bool still = client == last;
+        last = client;
+        return Inked(client, Screen::Command2) && still;
+    };
+    saved =
+        Save(Shot(*game, rematchStill), output.filePath(QStringLiteral("rematch.png"))) && saved;
     if (!player.Seen().isEmpty()) {
         Errors() << "screenshots: " << player.Seen() << Qt::endl;
     }

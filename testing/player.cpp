@@ -241,16 +241,15 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     // The line reached the end after the start of the last look that saw it elsewhere.
     qint64 looked = 0;
     qint64 notYet = 0;
-    if (!WaitFor(
-            [this, end, &clock, &looked, &notYet] {
-                looked = clock.elapsed();
-                if (Front() == end) {
-                    return true;
-                }
-                notYet = looked;
-                return false;
-            },
-            "the line at the end")) {
+    const auto atTheEnd = [this, end, &clock, &looked, &notYet] {
+        looked = clock.elapsed();
+        if (Front() == end) {
+            return true;
+        }
+        notYet = looked;
+        return false;
+    };
+    if (!WaitFor(atTheEnd, "the line at the end")) {
         return false;
     }
     ended_ = clock;

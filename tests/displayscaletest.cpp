@@ -252,8 +252,10 @@ void DisplayScaleTest::presentsOnlyChanges()
     QVERIFY2(barDrawn > 0 && barDrawn <= (641 - 320) / 3, qPrintable(QString::number(barDrawn)));
 
     // Waiting for the rematch, still.
-    QVERIFY(game_->WaitFor(
-        Command2, [&noRematch](const QImage &area) { return area != noRematch; }, Soon));
+    const auto rematchShown = [&noRematch](const QImage &area) {
+        return area != noRematch;
+    };
+    QVERIFY(game_->WaitFor(Command2, rematchShown, Soon));
     QTest::qWait(100);
     damage.Take(window);
     QTest::qWait(300);
