@@ -64,10 +64,8 @@ int main(int argc, char *argv[])
     }
     const std::unique_ptr<GameUnderTest> game = display->NewGame(QString::fromLocal8Bit(argv[1]));
     Player player(*game);
-    if (!game->SetNumLock(true) || !game->Start() || !player.Begin()) {
-        Errors() << "screenshots: the game showed no first step (" << game->Ending() << "; "
-                 << player.Seen() << ")" << Qt::endl
-                 << game->Errors();
+    if (!player.Start()) {
+        Errors() << "screenshots: the game showed no first step: " << player.Seen() << Qt::endl;
         return EXIT_FAILURE;
     }
 

@@ -33,6 +33,20 @@ int Player::LeastFinishMs(int speed)
     return FinishSizes * static_cast<int>(FinishThreshold(speed) + 1) * 9 / 10;
 }
 
+bool Player::Start(const QStringList &environment)
+{
+    if (!game_.SetNumLock(true)) {
+        seen_ = QStringLiteral("the keyboard did not take Num Lock");
+        return false;
+    }
+    if (!game_.Start(environment)) {
+        seen_ = QStringLiteral("no window; the game is %1; it said: %2")
+                    .arg(game_.Ending(), game_.Errors());
+        return false;
+    }
+    return Begin();
+}
+
 bool Player::Begin()
 {
     speed_ = 0;
@@ -244,14 +258,20 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     const qint64 took = looked;
     qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
           qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
-    if (took < LeastMatchMs(speed_)) {
-        seen_ = QStringLiteral("a match at speed %1 took only %2 ms, at least %3 expected")
-                    .arg(speed_)
-                    .arg(took)
-                    .arg(LeastMatchMs(speed_));
-        return false;
+    return TookAtLeast("a match", took, LeastMatchMs(speed_));
+}
+
+bool Player::TookAtLeast(const char *what, qint64 took, int least)
+{
+    if (took >= least) {
+        return true;
     }
-    return true;
+    seen_ = QStringLiteral("%1 at speed %2 took only %3 ms, at least %4 expected")
+                .arg(QString::fromUtf8(what))
+                .arg(speed_)
+                .arg(took)
+                .arg(least);
+    return false;
 }
 
 bool Player::AwaitRematch()
@@ -261,14 +281,7 @@ bool Player::AwaitRematch()
     }
     const qint64 took = ended_.elapsed() - endedAfter_;
     qInfo("the finish at speed %d took at most %lld ms on screen", speed_, took);
-    if (took < LeastFinishMs(speed_)) {
-        seen_ = QStringLiteral("the finish at speed %1 took only %2 ms, at least %3 expected")
-                    .arg(speed_)
-                    .arg(took)
-                    .arg(LeastFinishMs(speed_));
-        return false;
-    }
-    return true;
+    return TookAtLeast("the finish", took, LeastFinishMs(speed_));
 }
 
 bool Player::Reach(Phase phase, SliderWay way)

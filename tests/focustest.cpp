@@ -86,6 +86,8 @@ private:
     // A click of a pointer button that the game has got before any key that follows.
     void Click(QPoint at, unsigned int button = 1) const { x_->ClickButton(window_, at, button); }
     void Apply(Input input) const;
+    // The rows of inputs that neither the rematch button nor the slider may lose the focus to.
+    static void AddInputsForEitherControl();
     // Takes the slider to the slow end with a click in its track and back with another, each
     // seen on the screen, leaving it at level 0.
     bool VisitSliderEnds();
@@ -150,14 +152,10 @@ void FocusTest::init()
 {
     game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
     player_ = std::make_unique<Player>(*game_);
-    QVERIFY(game_->SetNumLock(true));
-    QVERIFY2(game_->Start(), qPrintable(QStringLiteral("no window of the game; it is %1; its "
-                                                       "errors: %2")
-                                            .arg(game_->Ending(), game_->Errors())));
+    VERIFY_SEEN(player_->Start());
     window_ = game_->Window();
     QCOMPARE(window_, x_->FindClient(QStringLiteral("ムルテカ"), 0));
     x_->Focus(window_);
-    VERIFY_SEEN(player_->Begin());
 }
 
 void FocusTest::cleanup()
@@ -260,8 +258,9 @@ void FocusTest::windowIsCentredWithItsFrame()
     QVERIFY2(frame.contains(client) && client.y() > frame.top() + 10, qPrintable(seen));
 }
 
-void FocusTest::rematchButtonKeepsTheFocus_data()
+void FocusTest::AddInputsForEitherControl()
 {
+    // Each input, then the key that confirms what the control shows.
     QTest::addColumn<Input>("input");
     QTest::addColumn<GameKey>("confirm");
     QTest::newRow("click on the background") << Input::BackgroundClick << GameKey::Enter;
@@ -269,6 +268,11 @@ void FocusTest::rematchButtonKeepsTheFocus_data()
     QTest::newRow("right click on the background") << Input::BackgroundRightClick << GameKey::Enter;
     QTest::newRow("Tab") << Input::Tab << GameKey::Space;
     QTest::newRow("Shift+Tab") << Input::ShiftTab << GameKey::Enter;
+}
+
+void FocusTest::rematchButtonKeepsTheFocus_data()
+{
+    AddInputsForEitherControl();
     QTest::newRow("right arrow") << Input::RightArrow << GameKey::Enter;
     QTest::newRow("left arrow") << Input::LeftArrow << GameKey::Space;
     QTest::newRow("down arrow") << Input::DownArrow << GameKey::Space;
@@ -294,13 +298,7 @@ void FocusTest::rematchButtonKeepsTheFocus()
 
 void FocusTest::sliderKeepsTheFocus_data()
 {
-    QTest::addColumn<Input>("input");
-    QTest::addColumn<GameKey>("confirm");
-    QTest::newRow("click on the background") << Input::BackgroundClick << GameKey::Enter;
-    QTest::newRow("click on a legend") << Input::LegendClick << GameKey::Space;
-    QTest::newRow("right click on the background") << Input::BackgroundRightClick << GameKey::Enter;
-    QTest::newRow("Tab") << Input::Tab << GameKey::Space;
-    QTest::newRow("Shift+Tab") << Input::ShiftTab << GameKey::Enter;
+    AddInputsForEitherControl();
     QTest::newRow("OK pressed, let go elsewhere")
         << Input::OkPressedReleasedElsewhere << GameKey::Space;
     QTest::newRow("right click on the slider") << Input::SliderRightClick << GameKey::Enter;

@@ -97,11 +97,8 @@ void PhasesTest::init()
     game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
     player_ = std::make_unique<Player>(*game_);
     // Every game starts with Num Lock on unless the test says otherwise.
-    QVERIFY(game_->SetNumLock(true));
-    QVERIFY2(game_->Start(), qPrintable(QStringLiteral("no window; it is %1; it said: %2")
-                                            .arg(game_->Ending(), game_->Errors())));
+    VERIFY_SEEN(player_->Start());
     QCOMPARE(game_->ClientSize(), QSize(638, 444));
-    VERIFY_SEEN(player_->Begin());
     VERIFY_SEEN(player_->DrawShouts());
     // Nobody has chosen a hand yet.
     QVERIFY2(!HasInk(Grab(Hand1)) && !HasInk(Grab(Hand2)), qPrintable(player_->Describe()));
