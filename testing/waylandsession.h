@@ -41,6 +41,8 @@ public:
     QString Socket() const { return runtime_.filePath(display_); }
     // The compositor's X server (XWayland) as DISPLAY names it; empty where there is none.
     QString XDisplay() const { return xDisplay_; }
+    // The file that lets a client onto that X server.
+    QString XAuthority() const { return xAuthority_; }
 
     // Sets the process up to run `program` in the session, as the session's user.
     void Prepare(QProcess &process, const QString &program, const QStringList &arguments,
