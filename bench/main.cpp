@@ -31,7 +31,7 @@ void UseDisplay(const QString &display, const QTemporaryDir &runtime)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    PrepareDisplay();
+    PrepareDisplay(/*platformNamed=*/true);
 }
 
 // Every table that the options ask for, after the setting; empty with `failure` set when a

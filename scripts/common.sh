@@ -5,8 +5,8 @@ MURUTEKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export MURUTEKA_ROOT
 
 # What building and playing need.
-MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libfontconfig-dev libxcb1-dev
-    zlib1g-dev fonts-ipafont-gothic)
+MURUTEKA_BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev libfontconfig-dev libxcb1-dev
+    libwayland-dev zlib1g-dev fonts-ipafont-gothic)
 # What building the Debian package needs besides: CPack finds the libraries the binary uses
 # with dpkg-shlibdeps and tells executables by `file`.
 MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
@@ -22,6 +22,12 @@ MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
     dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db qt6-svg-dev
     clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+
+# The compositors of the big desktops, for the tests labelled "desktop": GNOME's mutter with
+# XWayland, and the D-Bus session, PipeWire and its session manager that its screen casts go
+# through. Large (some 80 packages and 250 MB beyond the rest): `scripts/test --skip desktops`
+# leaves them and their tests out.
+MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
