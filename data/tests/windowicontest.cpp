@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <vector>
 
 // What the built game tells the window manager about itself: the icon (_NET_WM_ICON, one
 // image per size) and the window class that ties the window to its desktop entry.
@@ -36,16 +37,15 @@ QMap<int, QImage> IconsOf(const XSession &session, unsigned long window)
 {
     QMap<int, QImage> icons;
     const QByteArray property = session.Property(window, "_NET_WM_ICON", "CARDINAL", 1 << 22);
-    const auto items = static_cast<std::size_t>(property.size()) / sizeof(long);
-    const auto item = [&property](std::size_t at) {
-        unsigned long value = 0;
-        std::memcpy(&value, property.constData() + at * sizeof(long), sizeof(value));
-        return value;
-    };
+    std::vector<unsigned long> values(static_cast<std::size_t>(property.size()) / sizeof(long));
+    if (!values.empty()) {
+        std::memcpy(values.data(), property.constData(), values.size() * sizeof(long));
+    }
+    const std::size_t items = values.size();
     std::size_t at = 0;
     while (at + 2 <= items) {
-        const auto width = static_cast<int>(item(at));
-        const auto height = static_cast<int>(item(at + 1));
+        const auto width = static_cast<int>(values[at]);
+        const auto height = static_cast<int>(values[at + 1]);
         at += 2;
         if (width <= 0 || height <= 0 ||
             at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > items) {
@@ -54,7 +54,7 @@ QMap<int, QImage> IconsOf(const XSession &session, unsigned long window)
         QImage image(width, height, QImage::Format_ARGB32);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                image.setPixel(x, y, static_cast<QRgb>(item(at++)));
+                image.setPixel(x, y, static_cast<QRgb>(values[at++]));
             }
         }
         icons.insert(width, image);
