@@ -34,7 +34,7 @@ std::optional<PresentFigures> MeasurePresents(X11Display &display)
 {
     const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     Player player(*run);
-    if (!run->Start() || !run->SetNumLock(true) || !player.Begin()) {
+    if (!player.Start()) {
         return std::nullopt;
     }
     DamageWatch damage(display.Display(), run->Window());

@@ -51,9 +51,7 @@ void WaylandTapTest::commitsTellWhatWasDrawn()
         display.NewWaylandGame(QStringLiteral(MURUTEKA_BINARY));
     game->SetTap(&tap);
     Player player(*game);
-    QVERIFY(game->SetNumLock(true));
-    QVERIFY2(game->Start(), qPrintable(game->Errors()));
-    QVERIFY2(player.Begin(), qPrintable(player.Seen()));
+    QVERIFY2(player.Start(), qPrintable(player.Seen()));
 
     // The first frame draws the whole window.
     const std::vector<WaylandTap::Commit> first = tap.Commits();
