@@ -15,6 +15,10 @@
 
 Q_DECLARE_METATYPE(Phase)
 
+// Closing ends the game within this. What it draws after the close tells whether it stopped at
+// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
+inline constexpr int CloseLimitMs = Player::Soon;
+
 // A phase in words, as a row of a table names it.
 inline const char *PhaseName(Phase phase)
 {

@@ -12,11 +12,6 @@ using namespace Screen;
 
 namespace {
 
-constexpr int Soon = Player::Soon;
-// Closing ends the game within this. What it draws after the close tells whether it stopped at
-// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
-constexpr int CloseLimitMs = Soon;
-
 using Keys = QList<GameKey>;
 
 enum class Resume
@@ -72,6 +67,8 @@ private slots:
 private:
     QImage Grab(const QRect &area) const { return game_->Grab(area); }
     int Front() const { return player_->Front(); }
+    // A new game with its player, started as Player::Start does.
+    bool StartGame(const QStringList &environment = {});
     // Both hand labels show one name, each centred in its box, and Label3 no longer shows
     // `before`; `name` gets Label3's picture cut to its ink.
     bool HandsAgree(const QImage &before, QImage *name) const;
@@ -96,10 +93,8 @@ void PhasesTest::initTestCase()
 
 void PhasesTest::init()
 {
-    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
-    player_ = std::make_unique<Player>(*game_);
     // Every game starts with Num Lock on unless the test says otherwise.
-    VERIFY_SEEN(player_->Start());
+    VERIFY_SEEN(StartGame());
     QCOMPARE(game_->ClientSize(), QSize(638, 444));
     VERIFY_SEEN(player_->DrawShouts());
     // Nobody has chosen a hand yet.
@@ -111,6 +106,13 @@ void PhasesTest::cleanup()
     // Whatever a test left running is closed as a player would, and must end cleanly too.
     const QString ending = EndTestGame(game_, player_);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
+}
+
+bool PhasesTest::StartGame(const QStringList &environment)
+{
+    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    player_ = std::make_unique<Player>(*game_);
+    return player_->Start(environment);
 }
 
 bool PhasesTest::HandsAgree(const QImage &before, QImage *name) const
@@ -471,10 +473,8 @@ void PhasesTest::noControlTakesComposedText()
     // as keys. Compose, 1, 2 composes "½", Compose, Space, Space a no-break space.
     const QString first = EndTestGame(game_, player_);
     QVERIFY2(first.isEmpty(), qPrintable(first));
-    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
-    player_ = std::make_unique<Player>(*game_);
     VERIFY_SEEN(
-        player_->Start({QStringLiteral("QT_IM_MODULE=compose"), QStringLiteral("LC_ALL=C.UTF-8")}));
+        StartGame({QStringLiteral("QT_IM_MODULE=compose"), QStringLiteral("LC_ALL=C.UTF-8")}));
     VERIFY_SEEN(player_->Reach(phase));
     const auto compose = [this](GameKey first, GameKey second) {
         return game_->Tap(GameKey::Compose) && game_->Tap(first) && game_->Tap(second);

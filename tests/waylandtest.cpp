@@ -15,9 +15,6 @@ using namespace Screen;
 namespace {
 
 constexpr int Soon = Player::Soon;
-// Closing ends the game within this. What it draws after the close tells whether it stopped at
-// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
-constexpr int CloseLimitMs = Soon;
 // Closes in the middle of a match in a plain run; MURUTEKA_WAYLAND_CLOSES asks for more.
 constexpr int DefaultCloses = 30;
 
