@@ -49,18 +49,24 @@ inline void AddPhaseRows(std::initializer_list<Phase> phases)
 }
 
 // What a test's cleanup does with the game it leaves, whichever way it went: closes it as a
-// player would after a test that passed, and drops it with its player. Empty when the game ended
-// cleanly and reported nothing, otherwise what went wrong.
-template <typename Game>
-QString EndTestGame(std::unique_ptr<Game> &game, std::unique_ptr<Player> &player)
+// player would after a test that passed, and drops it. Empty when the game ended cleanly and
+// reported nothing, otherwise what went wrong.
+template <typename Game> QString EndTestGame(std::unique_ptr<Game> &game)
 {
     QString ending;
     if (game) {
         ending = game->AfterTest(!QTest::currentTestFailed(), Player::Soon);
     }
-    player.reset();
     game.reset();
     return ending;
+}
+
+// The same, and drops the game's player first.
+template <typename Game>
+QString EndTestGame(std::unique_ptr<Game> &game, std::unique_ptr<Player> &player)
+{
+    player.reset();
+    return EndTestGame(game);
 }
 
 #endif
