@@ -387,10 +387,19 @@ void XSession::RequestClose(unsigned long window) const
 
 QImage XSession::Grab(unsigned long window, const QRect &area) const
 {
-    const QPoint origin = ClientOrigin(window) + area.topLeft();
-    XImage *shot = XGetImage(display_, DefaultRootWindow(display_), origin.x(), origin.y(),
-                             static_cast<unsigned int>(area.width()),
-                             static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
+    return GrabFrom(DefaultRootWindow(display_), area.translated(ClientOrigin(window)));
+}
+
+QImage XSession::GrabOwn(unsigned long window, const QRect &area) const
+{
+    return GrabFrom(window, area);
+}
+
+QImage XSession::GrabFrom(unsigned long drawable, const QRect &area) const
+{
+    XImage *shot =
+        XGetImage(display_, drawable, area.x(), area.y(), static_cast<unsigned int>(area.width()),
+                  static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
     QImage image(area.size(), QImage::Format_RGB32);
     if (shot == nullptr) {
         image.fill(Qt::magenta);

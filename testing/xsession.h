@@ -94,6 +94,9 @@ public:
 
     // A part of the window's client area as shown on the screen.
     QImage Grab(unsigned long window, const QRect &area) const;
+    // The same from the window's own contents, where the root window shows nothing of it (a
+    // rootless XWayland, whose compositor puts the windows together).
+    QImage GrabOwn(unsigned long window, const QRect &area) const;
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass.
     bool WaitFor(unsigned long window, const QRect &area,
                  const std::function<bool(const QImage &)> &ready, int timeoutMs) const;
@@ -105,6 +108,8 @@ public:
 
 private:
     void Sync() const;
+    // `area` of the drawable, in its own coordinates.
+    QImage GrabFrom(unsigned long drawable, const QRect &area) const;
     // Whether the window's _NET_WM_NAME is `title`.
     bool HasTitle(unsigned long window, const QString &title) const;
     struct TreeNode
