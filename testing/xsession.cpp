@@ -137,6 +137,22 @@ QByteArray XSession::Property(unsigned long window, const char *name, const char
     return bytes;
 }
 
+QStringList XSession::AtomNames(unsigned long window, const char *name) const
+{
+    const QByteArray bytes = Property(window, name, "ATOM", 64);
+    QStringList names;
+    for (qsizetype at = 0; at + qsizetype(sizeof(long)) <= bytes.size(); at += sizeof(long)) {
+        long atom = 0;
+        std::memcpy(&atom, bytes.constData() + at, sizeof(long));
+        char *text = XGetAtomName(display_, static_cast<Atom>(atom));
+        if (text != nullptr) {
+            names.append(QString::fromLatin1(text));
+            XFree(text);
+        }
+    }
+    return names;
+}
+
 unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &matches) const
 {
     for (const unsigned long child : Children(DefaultRootWindow(display_))) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -105,6 +106,8 @@ public:
     // as its bytes (each 32-bit item as a long, as Xlib hands it); empty when the window has
     // none of that type.
     QByteArray Property(unsigned long window, const char *name, const char *type, long longs) const;
+    // The names of the atoms in a window's ATOM property (_NET_WM_STATE and the like).
+    QStringList AtomNames(unsigned long window, const char *name) const;
 
 private:
     void Sync() const;
