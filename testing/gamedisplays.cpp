@@ -1,4 +1,5 @@
 #include "gamedisplay.h"
+#include "muttergame.h"
 #include "swaygame.h"
 #include "x11game.h"
 
@@ -10,10 +11,13 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("wayland")) {
         return std::make_unique<SwayDisplay>();
     }
+    if (backend == QLatin1String("mutter")) {
+        return std::make_unique<MutterDisplay>();
+    }
     return nullptr;
 }
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"), QStringLiteral("wayland")};
+    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mutter")};
 }

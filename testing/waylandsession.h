@@ -77,6 +77,7 @@ private:
     QString swaySocket_;
     QString xDisplay_;
     QString xAuthority_;
+    QString busAddress_;
     QString failure_;
     Compositor kind_;
     int scale_ = 1;
