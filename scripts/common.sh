@@ -17,11 +17,14 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # screen reader does; the validators of the desktop entry and the AppStream metainfo; lintian
 # for the package, mandoc and man for the manual page; Qt's SVG renderer, to draw the installed
 # scalable icon against the PNGs (librsvg drew those); clang-format and clang-tidy; and what
-# packaging needs.
+# packaging needs; and KDE's compositor KWin with its Breeze frames, the description of its fake
+# input protocol to build the tests' input device with, and xwininfo to find an X11 client
+# inside KWin's frame.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
     dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db qt6-svg-dev
-    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}"
+    kwin-wayland kwin-style-breeze plasma-wayland-protocols x11-utils)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
