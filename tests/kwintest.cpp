@@ -12,6 +12,11 @@ namespace {
 // A refused maximise changes nothing; one that KWin carried out shows within this.
 constexpr int MaximiseLimitMs = 1000;
 
+QLatin1String Yes(bool flag)
+{
+    return QLatin1String(flag ? "yes" : "no");
+}
+
 QString Describe(const KWinWindow &window)
 {
     const auto rect = [](const QRect &r) {
@@ -24,12 +29,12 @@ QString Describe(const KWinWindow &window)
     return QStringLiteral("\"%1\": frame %2, client %3; decorated %4, close %5, minimise %6, "
                           "maximise %7, resize %8, maximised %9")
         .arg(window.caption, rect(window.frame), rect(window.client))
-        .arg(window.decorated)
-        .arg(window.closeable)
-        .arg(window.minimizable)
-        .arg(window.maximizable)
-        .arg(window.resizeable)
-        .arg(window.maximized);
+        .arg(Yes(window.decorated))
+        .arg(Yes(window.closeable))
+        .arg(Yes(window.minimizable))
+        .arg(Yes(window.maximizable))
+        .arg(Yes(window.resizeable))
+        .arg(Yes(window.maximized));
 }
 
 } // namespace
