@@ -2,11 +2,13 @@
 
 #include "flow/matchflow.h"
 #include "pacedform.h"
+#include "stats.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -24,21 +26,9 @@ double IdealFinishMs(int speed)
     return FinishSizes * (FinishThreshold(speed) + 1.0);
 }
 
-LevelFigures FiguresOf(const PacedForm::Level &level)
+double Off(double figure, double ideal)
 {
-    LevelFigures figures;
-    figures.Speed = level.Speed;
-    figures.IdealStepMs = IdealStepMs(level.Speed);
-    figures.IntervalsMs = Summarize(level.IntervalsMs);
-    figures.MeanOff = (figures.IntervalsMs.Mean - figures.IdealStepMs) / figures.IdealStepMs;
-    figures.LateShare = ShareAbove(level.IntervalsMs, figures.IdealStepMs + LateMarginMs);
-    figures.StepCostUs = Summarize(level.StepCostsUs);
-    figures.PaintsPerStep =
-        static_cast<double>(level.Frames) / static_cast<double>(figures.IntervalsMs.Count);
-    figures.IdealFinishMs = IdealFinishMs(level.Speed);
-    figures.FinishMs = level.FinishMs;
-    figures.FinishOff = (level.FinishMs - figures.IdealFinishMs) / figures.IdealFinishMs;
-    return figures;
+    return (figure - ideal) / ideal;
 }
 
 struct SummaryPart
@@ -55,7 +45,7 @@ constexpr std::array<SummaryPart, 4> SummaryParts{{{"mean", "mean", &Summary::Me
 
 } // namespace
 
-std::optional<PaceFigures> MeasurePace(int stepsPerLevel)
+std::optional<Table> MeasurePace(int stepsPerLevel)
 {
     PacedForm form(stepsPerLevel);
     form.show();
@@ -64,18 +54,14 @@ std::optional<PaceFigures> MeasurePace(int stepsPerLevel)
     if (!form.Finished()) {
         return std::nullopt;
     }
-    PaceFigures figures;
+    using Level = PacedForm::Level;
+    const std::vector<Level> &levels = form.Levels();
     std::vector<double> allCosts;
-    for (const PacedForm::Level &level : form.Levels()) {
-        figures.Levels.push_back(FiguresOf(level));
+    for (const Level &level : levels) {
         allCosts.insert(allCosts.end(), level.StepCostsUs.begin(), level.StepCostsUs.end());
     }
-    figures.StepCostUs = Summarize(allCosts);
-    return figures;
-}
+    const Summary allCost = Summarize(allCosts);
 
-Table PaceTable(const PaceFigures &figures)
-{
     Table table{
         QStringLiteral("levels"),
         QStringLiteral("By speed level: step intervals, the cost of a step (bar, labels, event "
@@ -83,7 +69,7 @@ Table PaceTable(const PaceFigures &figures)
         {},
         {},
         {}};
-    for (const LevelFigures &level : figures.Levels) {
+    for (const Level &level : levels) {
         const QString speed = QString::number(level.Speed);
         table.Columns.push_back({speed, speed, {}});
     }
@@ -91,52 +77,76 @@ Table PaceTable(const PaceFigures &figures)
     table.Columns.push_back({QStringLiteral("all"), QStringLiteral("all"), {}});
 
     const auto perLevel = [&](const QString &key, const QString &label, Unit unit,
-                              double LevelFigures::*value) {
+                              const std::function<QJsonValue(const Level &)> &value) {
         Figure figure{key, label, unit, {}};
-        for (const LevelFigures &level : figures.Levels) {
-            figure.Values.emplace_back(level.*value);
+        for (const Level &level : levels) {
+            figure.Values.push_back(value(level));
         }
-        table.Figures.push_back(figure);
+        return figure;
     };
     const auto summaries = [&](const QString &key, const QString &label, Unit unit,
-                               Summary LevelFigures::*series, const Summary *all) {
+                               std::vector<double> Level::*samples, const Summary *all) {
         for (const SummaryPart &part : SummaryParts) {
-            Figure figure{QLatin1String(part.Key) + QLatin1Char('_') + key,
-                          QLatin1String(part.Label) + QLatin1Char(' ') + label,
-                          unit,
-                          {}};
-            for (const LevelFigures &level : figures.Levels) {
-                figure.Values.emplace_back(level.*series.*part.Value);
-            }
+            const auto ofLevel = [&part, samples](const Level &level) {
+                return Summarize(level.*samples).*part.Value;
+            };
+            Figure figure =
+                perLevel(QLatin1String(part.Key) + QLatin1Char('_') + key,
+                         QLatin1String(part.Label) + QLatin1Char(' ') + label, unit, ofLevel);
             if (all != nullptr) {
                 figure.Values.emplace_back(all->*part.Value);
             }
             table.Figures.push_back(figure);
         }
     };
+    const auto steps = [](const Level &level) {
+        return static_cast<qint64>(level.IntervalsMs.size());
+    };
+    const auto idealStep = [](const Level &level) {
+        return IdealStepMs(level.Speed);
+    };
+    const auto meanOff = [&](const Level &level) {
+        return Off(Summarize(level.IntervalsMs).Mean, idealStep(level));
+    };
+    const auto late = [&](const Level &level) {
+        return ShareAbove(level.IntervalsMs, idealStep(level) + LateMarginMs);
+    };
+    const auto paints = [&](const Level &level) {
+        return static_cast<double>(level.Frames) / static_cast<double>(steps(level));
+    };
+    const auto idealFinish = [](const Level &level) {
+        return IdealFinishMs(level.Speed);
+    };
+    const auto finish = [](const Level &level) {
+        return level.FinishMs;
+    };
+    const auto finishOff = [&](const Level &level) {
+        return Off(level.FinishMs, idealFinish(level));
+    };
 
-    Figure steps{QStringLiteral("steps"), QStringLiteral("steps timed"), Unit::Count, {}};
-    for (const LevelFigures &level : figures.Levels) {
-        steps.Values.emplace_back(static_cast<qint64>(level.IntervalsMs.Count));
-    }
-    steps.Values.emplace_back(static_cast<qint64>(figures.StepCostUs.Count));
-    table.Figures.push_back(steps);
-    perLevel(QStringLiteral("ideal_step"), QStringLiteral("ideal step"), Unit::Ms,
-             &LevelFigures::IdealStepMs);
-    summaries(QStringLiteral("step"), QStringLiteral("step"), Unit::Ms, &LevelFigures::IntervalsMs,
+    table.Figures.push_back(
+        perLevel(QStringLiteral("steps"), QStringLiteral("steps timed"), Unit::Count, steps));
+    table.Figures.back().Values.emplace_back(static_cast<qint64>(allCost.Count));
+    table.Figures.push_back(
+        perLevel(QStringLiteral("ideal_step"), QStringLiteral("ideal step"), Unit::Ms, idealStep));
+    summaries(QStringLiteral("step"), QStringLiteral("step"), Unit::Ms, &Level::IntervalsMs,
               nullptr);
-    perLevel(QStringLiteral("mean_step_off_ideal"), QStringLiteral("mean step off its ideal"),
-             Unit::Share, &LevelFigures::MeanOff);
-    perLevel(QStringLiteral("late"), QStringLiteral("late by more than %1 ms").arg(LateMarginMs),
-             Unit::Share, &LevelFigures::LateShare);
+    table.Figures.push_back(perLevel(QStringLiteral("mean_step_off_ideal"),
+                                     QStringLiteral("mean step off its ideal"), Unit::Share,
+                                     meanOff));
+    table.Figures.push_back(perLevel(QStringLiteral("late"),
+                                     QStringLiteral("late by more than %1 ms").arg(LateMarginMs),
+                                     Unit::Share, late));
     summaries(QStringLiteral("step_cost"), QStringLiteral("step cost"), Unit::Us,
-              &LevelFigures::StepCostUs, &figures.StepCostUs);
-    perLevel(QStringLiteral("paints"), QStringLiteral("paints"), Unit::PerStep,
-             &LevelFigures::PaintsPerStep);
-    perLevel(QStringLiteral("ideal_finish"), QStringLiteral("ideal finish"), Unit::Ms,
-             &LevelFigures::IdealFinishMs);
-    perLevel(QStringLiteral("finish"), QStringLiteral("finish"), Unit::Ms, &LevelFigures::FinishMs);
-    perLevel(QStringLiteral("finish_off_ideal"), QStringLiteral("finish off its ideal"),
-             Unit::Share, &LevelFigures::FinishOff);
+              &Level::StepCostsUs, &allCost);
+    table.Figures.push_back(
+        perLevel(QStringLiteral("paints"), QStringLiteral("paints"), Unit::PerStep, paints));
+    table.Figures.push_back(perLevel(QStringLiteral("ideal_finish"), QStringLiteral("ideal finish"),
+                                     Unit::Ms, idealFinish));
+    table.Figures.push_back(
+        perLevel(QStringLiteral("finish"), QStringLiteral("finish"), Unit::Ms, finish));
+    table.Figures.push_back(perLevel(QStringLiteral("finish_off_ideal"),
+                                     QStringLiteral("finish off its ideal"), Unit::Share,
+                                     finishOff));
     return table;
 }

@@ -40,7 +40,7 @@ PacedForm::PacedForm(int stepsPerLevel) : stepsPerLevel_(stepsPerLevel)
 void PacedForm::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
     // Each step draws the red part of the bar first.
-    if (colour == Colour{255, 0, 0}) {
+    if (colour == Red) {
         OnStepStart(Clock::now());
     }
     Form1::FillBox(x1, y1, x2, y2, colour);
@@ -128,8 +128,7 @@ void PacedForm::SetVisible(Control control, bool shown)
         // Once the animation has returned: a rematch, paused at once to set the next level.
         QTimer::singleShot(0, this, [this] {
             // The slider's last level is the last one measured.
-            if (levels_.back().Speed >=
-                findChild<QScrollBar *>(QStringLiteral("HScroll1"))->maximum()) {
+            if (levels_.back().Speed >= HScroll1().maximum()) {
                 finished_ = true;
                 QCoreApplication::quit();
                 return;

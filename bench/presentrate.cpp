@@ -1,35 +1,16 @@
 #include "presentrate.h"
 
 #include "displaywatch.h"
+#include "flow/matchflow.h"
 #include "gamescreen.h"
-#include "programrun.h"
+#include "player.h"
 #include "sample.h"
-#include "xsession.h"
-
-#include <QColor>
-#include <QImage>
-
-#include <X11/keysym.h>
 
 namespace {
 
 constexpr int SampleMs = 2000;
-constexpr int FrontStart = 320;
-// At level 0 a step follows every millisecond.
-constexpr double StepsPerSecond = 1000;
-
-const QRect Window(0, 0, 638, 444);
-
-// The last blue column of the bar as the screen shows it.
-int FrontOf(const XSession &x, unsigned long window)
-{
-    const QImage row = x.Grab(window, QRect(0, 50, Screen::Bar.width(), 1));
-    int front = -1;
-    while (front + 1 < row.width() && QColor(row.pixel(front + 1, 0)) == Screen::Blue) {
-        ++front;
-    }
-    return front;
-}
+// At level 0 a step waits until more than StepThreshold(0) ms of the millisecond clock passed.
+constexpr double StepsPerSecond = 1000.0 / (StepThreshold(0) + 1);
 
 // Reports per second on `area` over the sample while `during` runs every few ms.
 double RateOver(DamageWatch &damage, const QRect &area, const std::function<void()> &during = {})
@@ -49,44 +30,45 @@ QJsonValue Measured(double figure)
 
 } // namespace
 
-std::optional<PresentFigures> MeasurePresents(const QString &display)
+std::optional<PresentFigures> MeasurePresents(X11Display &display)
 {
-    ProgramRun run(QStringLiteral(MURUTEKA_BINARY), {}, display);
-    if (run.WaitForBar(FrameTimeoutMs) < 0) {
+    const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+    Player player(*run);
+    if (!player.Start()) {
         return std::nullopt;
     }
-    const XSession x(display);
-    const unsigned long window = run.WindowId();
-    x.Focus(window);
-    x.SetNumLock(true);
-    DamageWatch damage(display, window);
+    DamageWatch damage(display.Display(), run->Window());
     if (!damage.IsWatching()) {
         return std::nullopt;
     }
+    const QRect window(QPoint(), run->ClientSize());
     PresentFigures figures;
     Sleep(SettleMs);
-    figures.StillPerSecond = RateOver(damage, Window);
+    figures.StillPerSecond = RateOver(damage, window);
 
     // The first player holds rock; the second player's scissors and paper take turns, so that
     // one side or the other wins every step, steered from the first step on to keep the line
     // near the middle: at level 0 it would reach an end in a tenth of a second.
-    x.Tap(XK_1);
-    x.Tap(XK_KP_2);
+    run->Tap(GameKey::Main1);
+    run->Tap(GameKey::Pad2);
     bool firstWins = true;
     const auto steer = [&] {
-        const bool wanted = FrontOf(x, window) < FrontStart;
-        if (wanted != firstWins) {
-            x.Tap(wanted ? XK_KP_2 : XK_KP_3);
+        const int front = player.Front();
+        const bool wanted = front < FrontStart;
+        if (front >= 0 && wanted != firstWins) {
+            run->Tap(wanted ? GameKey::Pad2 : GameKey::Pad3);
             firstWins = wanted;
         }
     };
-    figures.MovingPerSecond = RateOver(damage, Window, steer);
+    figures.MovingPerSecond = RateOver(damage, window, steer);
     figures.MovingBarPerStep = RateOver(damage, Screen::Bar, steer) / StepsPerSecond;
 
-    x.Tap(XK_Escape);
+    if (!player.Pause()) {
+        return std::nullopt;
+    }
     Sleep(SettleMs);
-    figures.PausedPerSecond = RateOver(damage, Window);
-    if (!run.Close(CloseTimeoutMs)) {
+    figures.PausedPerSecond = RateOver(damage, window);
+    if (!run->CloseAndCheck(CloseTimeoutMs).isEmpty()) {
         return std::nullopt;
     }
     return figures;

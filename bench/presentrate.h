@@ -2,6 +2,7 @@
 #define MURUTEKA_BENCH_PRESENTRATE_H
 
 #include "report.h"
+#include "x11game.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ struct PresentFigures
 
 // At level 0 with the line steered back and forth around the middle; empty when the game did
 // not start, play or close as expected.
-std::optional<PresentFigures> MeasurePresents(const QString &display);
+std::optional<PresentFigures> MeasurePresents(X11Display &display);
 
 // `waylandFailure` says why Wayland was not measured, when it was not.
 Table PresentTable(const PresentFigures &x11, const PresentFigures &wayland,

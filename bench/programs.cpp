@@ -1,12 +1,10 @@
 #include "programs.h"
 
 #include "gamescreen.h"
-#include "programrun.h"
+#include "player.h"
 #include "sample.h"
 #include "stats.h"
-#include "xsession.h"
-
-#include <X11/keysym.h>
+#include "x11game.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +15,11 @@ namespace {
 constexpr int MemorySampleMs = 1000;
 constexpr int IdleSampleMs = 2000;
 constexpr int PlayingSampleMs = 500;
+// Where the game and the bare window both paint blue first.
+const QRect BarPixel(100, 50, 1, 1);
+
+// Each program starts as it would from a shell, with its own settings only.
+const QStringList ShellSettings{QStringLiteral("-QT_XCB_NO_MITSHM")};
 
 struct Starts
 {
@@ -27,72 +30,34 @@ struct Starts
 };
 
 // One start of a program to its first bar pixel, and its peak memory a second after the start.
-bool StartOnce(const QString &display, Starts &starts, bool counted)
+bool StartOnce(X11Display &display, Starts &starts, bool counted)
 {
-    ProgramRun run(starts.Program, starts.Arguments, display);
-    const double ms = run.WaitForBar(FrameTimeoutMs);
+    const std::unique_ptr<X11Game> run = display.NewX11Game(starts.Program);
+    run->WatchClosely();
+    if (!run->Start(ShellSettings, starts.Arguments)) {
+        return false;
+    }
+    const auto blue = [](const QImage &pixel) {
+        return QColor(pixel.pixel(0, 0)) == Screen::Blue;
+    };
+    const double ms = run->MsUntil(BarPixel, blue, FrameTimeoutMs);
     if (ms < 0) {
         return false;
     }
     Sleep(std::max(SettleMs, MemorySampleMs - static_cast<int>(ms)));
     if (counted) {
         starts.StartMs.push_back(ms);
-        starts.RssKiB.push_back(run.PeakRssKiB());
+        starts.RssKiB.push_back(static_cast<double>(run->PeakResidentKiB()));
     }
-    return run.Close(CloseTimeoutMs);
+    return run->CloseAndCheck(CloseTimeoutMs).isEmpty();
 }
 
-double CpuShareOver(const ProgramRun &run, int ms)
+double CpuShareOver(const GameUnderTest &run, int ms)
 {
     const auto cpuSeconds = [&run] {
         return run.CpuSeconds();
     };
     return PerSecondOver(ms, cpuSeconds);
-}
-
-bool WaitForChange(const XSession &x, unsigned long window, const QRect &area, const QImage &before,
-                   bool changed)
-{
-    const auto done = [&](const QImage &now) {
-        return (now != before) == changed;
-    };
-    return x.WaitFor(window, area, done, FrameTimeoutMs);
-}
-
-// The game paused, then waiting for a rematch after the first player's win.
-bool MeasureIdle(const QString &display, ProgramFigures &figures)
-{
-    ProgramRun run(QStringLiteral(MURUTEKA_BINARY), {}, display);
-    if (run.WaitForBar(FrameTimeoutMs) < 0) {
-        return false;
-    }
-    const XSession x(display);
-    x.Focus(run.WindowId());
-    const QImage noOk = x.Grab(run.WindowId(), Screen::Command1);
-    const QImage noRematch = x.Grab(run.WindowId(), Screen::Command2);
-
-    // The wait between steps polls the clock, so a match in play keeps one core busy.
-    figures.PlayingShare = CpuShareOver(run, PlayingSampleMs);
-    x.Tap(XK_Escape);
-    if (!WaitForChange(x, run.WindowId(), Screen::Command1, noOk, true)) {
-        return false;
-    }
-    Sleep(SettleMs);
-    figures.PausedShare = CpuShareOver(run, IdleSampleMs);
-
-    // Enter on the slider confirms the speed; then the first player's rock wins alone.
-    x.Tap(XK_Return);
-    if (!WaitForChange(x, run.WindowId(), Screen::Command1, noOk, false)) {
-        return false;
-    }
-    x.Tap(XK_1);
-    if (!WaitForChange(x, run.WindowId(), Screen::Command2, noRematch, true)) {
-        return false;
-    }
-    Sleep(SettleMs);
-    figures.AwaitingShare = CpuShareOver(run, IdleSampleMs);
-    figures.GameRssAfterMatchKiB = run.PeakRssKiB();
-    return run.Close(CloseTimeoutMs);
 }
 
 // A figure of the game beside the same of the yardsticks, and its ratios to them.
@@ -102,15 +67,65 @@ Figure Beside(const QString &key, const QString &label, Unit unit, double game, 
     return {key, label, unit, {game, bare, text, game / bare, game / text}};
 }
 
+Figure Share(const QString &key, const QString &label, double value)
+{
+    return {key, label, Unit::Share, {value}};
+}
+
+// The game paused, then waiting for a rematch after the first player's win: its processor use,
+// and its memory after the match beside the yardsticks' at the start.
+bool MeasureIdle(X11Display &display, double bareRssKiB, double textRssKiB,
+                 std::vector<Figure> &figures)
+{
+    const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+    Player player(*run);
+    if (!player.Start(ShellSettings)) {
+        return false;
+    }
+    // The wait between steps polls the clock, so a match in play keeps one core busy.
+    const double playing = CpuShareOver(*run, PlayingSampleMs);
+    if (!player.Pause()) {
+        return false;
+    }
+    Sleep(SettleMs);
+    const double paused = CpuShareOver(*run, IdleSampleMs);
+
+    // Enter on the slider confirms the speed; then the first player's rock wins alone.
+    const auto resumed = [&player] {
+        return player.SpeedControlsHidden();
+    };
+    if (!run->Tap(GameKey::Enter) || !player.WaitFor(resumed, "the speed controls to go") ||
+        !player.PlayToWin(true, GameKey::Main1) || !player.AwaitRematch()) {
+        return false;
+    }
+    Sleep(SettleMs);
+    const double awaiting = CpuShareOver(*run, IdleSampleMs);
+    figures.push_back(Beside(QStringLiteral("peak_rss_after_match"),
+                             QStringLiteral("peak resident memory after a whole match"), Unit::KiB,
+                             static_cast<double>(run->PeakResidentKiB()), bareRssKiB, textRssKiB));
+    figures.push_back(Share(QStringLiteral("cpu_playing"),
+                            QStringLiteral("CPU while playing, of a core"), playing));
+    figures.push_back(
+        Share(QStringLiteral("cpu_paused"), QStringLiteral("CPU while paused, of a core"), paused));
+    figures.push_back(Share(QStringLiteral("cpu_awaiting_rematch"),
+                            QStringLiteral("CPU while the rematch button waits, of a core"),
+                            awaiting));
+    return run->CloseAndCheck(CloseTimeoutMs).isEmpty();
+}
+
 } // namespace
 
-std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
-                                              const QStringList &textArguments, bool idle)
+std::optional<Table> MeasurePrograms(X11Display &display, int runs,
+                                     const QStringList &textArguments, bool idle)
 {
     const QString bare = QStringLiteral(BARE_WINDOW_BINARY);
+    // The bare window, the text floor and the game take turns in that order.
     std::array<Starts, 3> starts{{{bare, {}, {}, {}},
                                   {bare, textArguments, {}, {}},
                                   {QStringLiteral(MURUTEKA_BINARY), {}, {}, {}}}};
+    const Starts &bareStarts = starts[0];
+    const Starts &textStarts = starts[1];
+    const Starts &gameStarts = starts[2];
     // A first start of each fills the caches; it is not counted.
     for (int run = 0; run <= runs; ++run) {
         for (Starts &each : starts) {
@@ -119,52 +134,30 @@ std::optional<ProgramFigures> MeasurePrograms(const QString &display, int runs,
             }
         }
     }
-    ProgramFigures figures;
-    figures.Runs = runs;
-    figures.BareStartMs = MedianOf(starts[0].StartMs);
-    figures.BareRssKiB = MedianOf(starts[0].RssKiB);
-    figures.TextStartMs = MedianOf(starts[1].StartMs);
-    figures.TextRssKiB = MedianOf(starts[1].RssKiB);
-    figures.GameStartMs = MedianOf(starts[2].StartMs);
-    figures.GameRssKiB = MedianOf(starts[2].RssKiB);
-    if (idle && !MeasureIdle(display, figures)) {
-        return std::nullopt;
-    }
-    return figures;
-}
-
-Table ProgramTable(const ProgramFigures &figures)
-{
-    const ProgramFigures &f = figures;
-    return {
+    const auto medians = [&](const QString &key, const QString &label, Unit unit,
+                             std::vector<double> Starts::*samples) {
+        return Beside(key, label, unit, MedianOf(gameStarts.*samples),
+                      MedianOf(bareStarts.*samples), MedianOf(textStarts.*samples));
+    };
+    Table table{
         QStringLiteral("programs"),
         QStringLiteral(
             "Programs (median of %1 interleaved starts each; memory 1 s after the start)")
-            .arg(f.Runs),
+            .arg(runs),
         {{QStringLiteral("game"), QStringLiteral("game"), {}},
          {QStringLiteral("bare"), QStringLiteral("bare"), {}},
          {QStringLiteral("text_floor"), QStringLiteral("text floor"), {}},
          {QStringLiteral("game_to_bare"), QStringLiteral("÷ bare"), Unit::Ratio},
          {QStringLiteral("game_to_text_floor"), QStringLiteral("÷ text floor"), Unit::Ratio}},
-        {Beside(QStringLiteral("startup"), QStringLiteral("start to the first bar pixel"), Unit::Ms,
-                f.GameStartMs, f.BareStartMs, f.TextStartMs),
-         Beside(QStringLiteral("peak_rss"), QStringLiteral("peak resident memory"), Unit::KiB,
-                f.GameRssKiB, f.BareRssKiB, f.TextRssKiB),
-         Beside(QStringLiteral("peak_rss_after_match"),
-                QStringLiteral("peak resident memory after a whole match"), Unit::KiB,
-                f.GameRssAfterMatchKiB, f.BareRssKiB, f.TextRssKiB),
-         {QStringLiteral("cpu_playing"),
-          QStringLiteral("CPU while playing, of a core"),
-          Unit::Share,
-          {f.PlayingShare}},
-         {QStringLiteral("cpu_paused"),
-          QStringLiteral("CPU while paused, of a core"),
-          Unit::Share,
-          {f.PausedShare}},
-         {QStringLiteral("cpu_awaiting_rematch"),
-          QStringLiteral("CPU while the rematch button waits, of a core"),
-          Unit::Share,
-          {f.AwaitingShare}}},
+        {medians(QStringLiteral("startup"), QStringLiteral("start to the first bar pixel"),
+                 Unit::Ms, &Starts::StartMs),
+         medians(QStringLiteral("peak_rss"), QStringLiteral("peak resident memory"), Unit::KiB,
+                 &Starts::RssKiB)},
         {},
     };
+    if (idle && !MeasureIdle(display, MedianOf(bareStarts.RssKiB), MedianOf(textStarts.RssKiB),
+                             table.Figures)) {
+        return std::nullopt;
+    }
+    return table;
 }

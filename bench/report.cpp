@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -119,19 +120,40 @@ void AddTable(QString &out, const Table &table)
     }
 }
 
-void AddTargets(QString &out, const std::vector<Target> &targets)
+void AddTargets(QString &out, const Report &report)
 {
     std::vector<QStringList> lines{
         {QString(), QStringLiteral("figure"), QStringLiteral("bound"), QString()}};
-    for (const Target &target : targets) {
+    for (const Target &target : report.Targets) {
+        const std::optional<Held> held = Hold(report.Tables, target);
+        if (!held) {
+            continue;
+        }
         const QString bound = target.Relation == Target::Bound::Under
                                   ? QStringLiteral("under %1")
                                   : QStringLiteral("at most %1");
-        lines.push_back({LabelOf(target.Label, target.Kind), Cell(target.Value, target.Kind),
-                         bound.arg(Cell(target.Limit, target.Kind)),
-                         target.Met() ? QStringLiteral("met") : QStringLiteral("MISSED")});
+        lines.push_back({LabelOf(target.Label, held->Kind), Cell(held->Value, held->Kind),
+                         bound.arg(Cell(target.Limit, held->Kind)),
+                         held->Met ? QStringLiteral("met") : QStringLiteral("MISSED")});
     }
     AddRows(out, QStringLiteral("Targets"), lines);
+}
+
+const Figure *FindFigure(const std::vector<Table> &tables, const Target::Source &source,
+                         const Table **table)
+{
+    for (const Table &each : tables) {
+        if (each.Key != source.Table) {
+            continue;
+        }
+        for (const Figure &figure : each.Figures) {
+            if (figure.Key == source.Figure) {
+                *table = &each;
+                return &figure;
+            }
+        }
+    }
+    return nullptr;
 }
 
 QJsonObject TableJson(const Table &table)
@@ -159,6 +181,39 @@ QJsonObject TableJson(const Table &table)
 
 } // namespace
 
+std::optional<Held> Hold(const std::vector<Table> &tables, const Target &target)
+{
+    std::optional<Held> held;
+    for (const Target::Source &source : target.Of) {
+        const Table *table = nullptr;
+        const Figure *figure = FindFigure(tables, source, &table);
+        if (figure == nullptr) {
+            continue;
+        }
+        // A table of one column holds each figure's value first.
+        const std::size_t columns = std::max<std::size_t>(1, table->Columns.size());
+        for (std::size_t i = 0; i < columns && i < figure->Values.size(); ++i) {
+            const bool named = i >= table->Columns.size() || source.Columns.isEmpty() ||
+                               source.Columns.contains(table->Columns.at(i).Key);
+            const QJsonValue &value = figure->Values.at(i);
+            if (!named || !value.isDouble()) {
+                continue;
+            }
+            if (!held) {
+                const std::optional<Unit> own =
+                    i < table->Columns.size() ? table->Columns.at(i).Kind : std::nullopt;
+                held = Held{own.value_or(figure->Kind), std::abs(value.toDouble()), false};
+            }
+            held->Value = std::max(held->Value, std::abs(value.toDouble()));
+        }
+    }
+    if (held) {
+        held->Met = target.Relation == Target::Bound::Under ? held->Value < target.Limit
+                                                            : held->Value <= target.Limit;
+    }
+    return held;
+}
+
 QString ToText(const Report &report)
 {
     QString out;
@@ -166,7 +221,7 @@ QString ToText(const Report &report)
         AddTable(out, table);
         out += QLatin1Char('\n');
     }
-    AddTargets(out, report.Targets);
+    AddTargets(out, report);
     return out;
 }
 
@@ -178,12 +233,16 @@ QJsonObject ToJson(const Report &report)
     }
     QJsonObject targets;
     for (const Target &target : report.Targets) {
+        const std::optional<Held> held = Hold(report.Tables, target);
+        if (!held) {
+            continue;
+        }
         const QString bound = target.Relation == Target::Bound::Under ? QStringLiteral("under")
                                                                       : QStringLiteral("at_most");
-        targets.insert(KeyOf(target.Key, target.Kind),
-                       QJsonObject{{QStringLiteral("figure"), target.Value},
+        targets.insert(KeyOf(target.Key, held->Kind),
+                       QJsonObject{{QStringLiteral("figure"), held->Value},
                                    {bound, target.Limit},
-                                   {QStringLiteral("met"), target.Met()}});
+                                   {QStringLiteral("met"), held->Met}});
     }
     root.insert(QStringLiteral("targets"), targets);
     return root;

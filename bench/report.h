@@ -53,7 +53,7 @@ struct Table
     QStringList Notes;
 };
 
-// A bound that a figure is held against; missing one fails nothing.
+// A bound that a figure of the report is held against; missing one fails nothing.
 struct Target
 {
     enum class Bound
@@ -62,23 +62,44 @@ struct Target
         AtMost,
     };
 
+    // Where the figure comes from: a figure of a table, by their keys, at the named columns
+    // (every column when none is named).
+    struct Source
+    {
+        QString Table;
+        QString Figure;
+        QStringList Columns;
+    };
+
     QString Key;
     QString Label;
-    Unit Kind = Unit::Count;
-    double Value = 0;
+    // The figure held to the bound is the largest distance from zero among the measured
+    // values these name, in the unit of the first value's column or figure.
+    std::vector<Source> Of;
     Bound Relation = Bound::AtMost;
     double Limit = 0;
-
-    bool Met() const { return Relation == Bound::Under ? Value < Limit : Value <= Limit; }
 };
 
+// A target's figure as the report's tables give it.
+struct Held
+{
+    Unit Kind = Unit::Count;
+    double Value = 0;
+    bool Met = false;
+};
+
+// Empty when the tables hold no measured value of the target's figures.
+std::optional<Held> Hold(const std::vector<Table> &tables, const Target &target);
+
+// The tables, and the targets that they hold figures for.
 struct Report
 {
     std::vector<Table> Tables;
     std::vector<Target> Targets;
 };
 
-// The tables and then the targets, met or missed, as the benchmark prints them.
+// The tables and then the targets with their figures, met or missed, as the benchmark prints
+// them.
 QString ToText(const Report &report);
 // Each table an object of its figures, each figure its value or an object of its columns.
 QJsonObject ToJson(const Report &report);

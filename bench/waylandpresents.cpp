@@ -1,76 +1,46 @@
 #include "waylandpresents.h"
 
 #include "gamescreen.h"
+#include "player.h"
 #include "sample.h"
 #include "swaygame.h"
-
-#include <QRegularExpression>
+#include "waylandtap.h"
 
 namespace {
 
 constexpr int SampleMs = 1000;
 
-qsizetype Commits(const QString &log)
+// Commits per second from the first commit that drew on the bar to the last; -1 when the bar
+// was not drawn twice.
+double BarCommitRate(const std::vector<WaylandTap::Commit> &commits, std::size_t from)
 {
-    static const QRegularExpression commit(QStringLiteral("-> wl_surface@\\d+\\.commit\\(\\)"));
-    return log.count(commit);
-}
-
-// Commits per second from the first commit that drew on the bar to the last, in a stretch of
-// the game's WAYLAND_DEBUG log; -1 when the bar was not drawn twice.
-double BarCommitRate(const QString &log)
-{
-    static const QRegularExpression line(
-        QStringLiteral("^\\[\\s*(\\d+\\.\\d+)\\]\\s+-> wl_surface@\\d+\\.(damage_buffer\\(\\d+, "
-                       "(\\d+),|commit\\(\\))"),
-        QRegularExpression::MultilineOption);
-    bool onBar = false;
-    int commits = 0;
-    int commitsAtLast = 0;
-    double first = -1;
-    double last = -1;
-    for (const QRegularExpressionMatch &match : line.globalMatch(log)) {
-        if (!match.captured(3).isEmpty()) {
-            onBar = onBar || match.captured(3).toInt() == Screen::Bar.top();
-            continue;
+    int counted = 0;
+    int countedAtLast = 0;
+    const WaylandTap::Commit *first = nullptr;
+    const WaylandTap::Commit *last = nullptr;
+    for (std::size_t i = from; i < commits.size(); ++i) {
+        const WaylandTap::Commit &commit = commits.at(i);
+        counted += first != nullptr ? 1 : 0;
+        if (commit.Damage.intersects(Screen::Bar)) {
+            first = first != nullptr ? first : &commit;
+            last = &commit;
+            countedAtLast = counted;
         }
-        const double at = match.captured(1).toDouble();
-        if (first >= 0) {
-            ++commits;
-        }
-        if (onBar) {
-            if (first < 0) {
-                first = at;
-            }
-            last = at;
-            commitsAtLast = commits;
-        }
-        onBar = false;
     }
-    return last > first ? commitsAtLast * 1000.0 / (last - first) : -1;
+    if (first == nullptr || last->At <= first->At) {
+        return -1;
+    }
+    return countedAtLast * 1000.0 /
+           std::chrono::duration<double, std::milli>(last->At - first->At).count();
 }
 
 // Commits per second over the sample, the game left as it is.
-double CommitRate(GameUnderTest &run)
+double CommitRate(const WaylandTap &tap)
 {
-    const auto total = [&run] {
-        return static_cast<double>(Commits(run.Errors()));
+    const auto total = [&tap] {
+        return static_cast<double>(tap.Commits().size());
     };
     return PerSecondOver(SampleMs, total);
-}
-
-std::function<bool(const QImage &)> SplitAt(int front)
-{
-    return [front](const QImage &shot) {
-        return Screen::SplitOf(shot) == front;
-    };
-}
-
-std::function<bool(const QImage &)> Unlike(const QImage &before)
-{
-    return [before](const QImage &shot) {
-        return shot != before;
-    };
 }
 
 } // namespace
@@ -83,47 +53,43 @@ WaylandPresents MeasureWaylandPresents(const QString &game)
         presents.Failure = display.Failure();
         return presents;
     }
-    const std::unique_ptr<GameUnderTest> run = display.NewGame(game);
-    if (!run->SetNumLock(true)) {
-        presents.Failure = QStringLiteral("the keyboard did not take Num Lock");
+    // The game reaches the compositor through the tap, which sees each frame it commits.
+    WaylandTap tap(display.Session());
+    if (!tap.IsListening()) {
+        presents.Failure = tap.Failure();
         return presents;
     }
-    if (!run->Start({QStringLiteral("WAYLAND_DEBUG=client")})) {
-        presents.Failure = QStringLiteral("the game showed no window");
+    const std::unique_ptr<WaylandGame> run = display.NewWaylandGame(game);
+    run->SetTap(&tap);
+    Player player(*run);
+    if (!player.Start()) {
+        presents.Failure = QStringLiteral("the game showed no bar: ") + player.Seen();
         return presents;
     }
-    using Screen::Bar;
-    using Screen::Command1;
-    using Screen::Command2;
-    if (!run->WaitFor(Bar, SplitAt(320), FrameTimeoutMs)) {
-        presents.Failure = QStringLiteral("the game drew no bar");
-        return presents;
-    }
-    const QImage noOk = run->Grab(Command1);
-    const QImage noRematch = run->Grab(Command2);
     Sleep(SettleMs);
 
     // Still: the match runs, nobody has pressed a key.
     PresentFigures &figures = presents.Figures;
-    figures.StillPerSecond = CommitRate(*run);
+    figures.StillPerSecond = CommitRate(tap);
 
-    // Moving: the first player pushes alone from the middle to the end. The log tells when each
-    // commit went out and what it covered; the rate is that of the commits from the bar's first
-    // moved frame to its last.
-    const QString log = run->Errors();
-    if (!run->Tap(GameKey::Main2) || !run->WaitFor(Bar, SplitAt(637), FrameTimeoutMs)) {
-        presents.Failure = QStringLiteral("the bar did not run to the end");
+    // Moving: the first player pushes alone from the middle to the end; the rate is that of
+    // the commits from the bar's first moved frame to its last.
+    const std::size_t before = tap.Commits().size();
+    if (!player.PlayToWin(true, GameKey::Main2)) {
+        presents.Failure = QStringLiteral("the bar did not run to the end: ") + player.Seen();
         return presents;
     }
-    figures.MovingPerSecond = BarCommitRate(run->Errors().mid(log.size()));
+    figures.MovingPerSecond = BarCommitRate(tap.Commits(), before);
 
     // Paused: a rematch, then Escape; the speed controls are up and nothing moves. Otherwise
     // the paused figure stays unmeasured.
-    if (run->WaitFor(Command2, Unlike(noRematch), FrameTimeoutMs) && run->Tap(GameKey::Enter) &&
-        run->WaitFor(Bar, SplitAt(320), FrameTimeoutMs) && run->Tap(GameKey::Escape) &&
-        run->WaitFor(Command1, Unlike(noOk), FrameTimeoutMs)) {
+    const auto atStart = [](int front) {
+        return front == 320;
+    };
+    if (player.AwaitRematch() && run->Tap(GameKey::Enter) &&
+        player.WaitForFront(atStart, "the rematch's first step") && player.Pause()) {
         Sleep(SettleMs);
-        figures.PausedPerSecond = CommitRate(*run);
+        figures.PausedPerSecond = CommitRate(tap);
     }
     // The game that measured must also end as it should; a figure from a faulty run is none.
     const QString ending = run->CloseAndCheck(FrameTimeoutMs);

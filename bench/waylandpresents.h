@@ -6,9 +6,8 @@
 #include <QString>
 
 // How often the built game hands the compositor a new frame on Qt's Wayland plugin, under a
-// headless sway of its own: the game's log of its own Wayland requests (WAYLAND_DEBUG) counts
-// the surface commits, with the bar standing still, running from the middle to an end, and
-// paused.
+// headless sway of its own: a tap on the game's connection counts the surface commits, with the
+// bar standing still, running from the middle to an end, and paused.
 struct WaylandPresents
 {
     // Empty when measured; otherwise why not.

@@ -1,5 +1,6 @@
 #include "gameprocess.h"
 
+#include <QDir>
 #include <QFile>
 
 void ApplySettings(QProcessEnvironment &env, const QStringList &settings)
@@ -29,6 +30,7 @@ bool GameProcess::Launch()
     }
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(errors_.fileName());
+    launched_ = std::chrono::steady_clock::now();
     process_.start();
     return process_.waitForStarted();
 }
@@ -59,16 +61,41 @@ QString GameProcess::Errors() const
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-long GameProcess::ResidentKiB() const
+double GameProcess::MsSinceLaunch() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(Pid()));
-    if (Pid() <= 0 || !status.open(QIODevice::ReadOnly)) {
+    if (launched_ == std::chrono::steady_clock::time_point()) {
         return -1;
     }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched_)
+        .count();
+}
+
+long ProcessStatusKiB(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray name = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name)) {
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
         }
     }
     return -1;
+}
+
+double ProcessCpuSeconds(qint64 pid)
+{
+    // schedstat counts each thread's time on a processor in nanoseconds; the clock ticks of
+    // /proc/PID/stat are too coarse for a program that should be asleep.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double total = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            total += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        }
+    }
+    return total;
 }

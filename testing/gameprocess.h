@@ -7,8 +7,15 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <chrono>
+
 // Applies settings to an environment: NAME=value adds or overrides, -NAME leaves a variable out.
 void ApplySettings(QProcessEnvironment &env, const QStringList &settings);
+
+// What /proc tells of a running process: a figure of its status in KiB (VmRSS, VmHWM), -1 when
+// the process is gone; and the processor time of all its threads so far, in seconds.
+long ProcessStatusKiB(qint64 pid, const char *field);
+double ProcessCpuSeconds(qint64 pid);
 
 // The game's process as every backend runs it: its output dropped, its error output kept in a
 // file (so that a game that writes much never waits for the test), and how it ended.
@@ -32,11 +39,14 @@ public:
     QString Ending() const;
     QString Errors() const;
     // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
-    long ResidentKiB() const;
+    long ResidentKiB() const { return ProcessStatusKiB(Pid(), "VmRSS"); }
+    // Milliseconds since Launch started the process, negative before.
+    double MsSinceLaunch() const;
 
 private:
     QProcess process_;
     QTemporaryFile errors_;
+    std::chrono::steady_clock::time_point launched_;
 };
 
 #endif

@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <chrono>
+#include <thread>
+
 QString GameUnderTest::SanitizerReports()
 {
     return SanitizerReportsIn(Errors());
@@ -20,6 +23,11 @@ QString GameUnderTest::CloseAndCheck(int timeoutMs)
             .arg(Ending(), Errors().right(2000));
     }
     return SanitizerReports();
+}
+
+QString GameUnderTest::AfterTest(bool passed, int timeoutMs)
+{
+    return passed ? CloseAndCheck(timeoutMs) : SanitizerReports();
 }
 
 bool GameUnderTest::WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
@@ -40,4 +48,16 @@ bool GameUnderTest::WaitFor(const QRect &area, const std::function<bool(const QI
         }
         QThread::msleep(5);
     }
+}
+
+double GameUnderTest::MsUntil(const QRect &area, const std::function<bool(const QImage &)> &ready,
+                              int timeoutMs) const
+{
+    for (double ms = MsSinceStart(); ms >= 0 && ms < timeoutMs; ms = MsSinceStart()) {
+        if (ready(Grab(area))) {
+            return ms;
+        }
+        std::this_thread::sleep_for(CloseWatch);
+    }
+    return -1;
 }

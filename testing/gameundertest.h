@@ -2,6 +2,7 @@
 #define MURUTEKA_TESTING_GAMEUNDERTEST_H
 
 #include "gamekey.h"
+#include "gameprocess.h"
 
 #include <QImage>
 #include <QPoint>
@@ -10,7 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+
+// How often a wait for a moment timed to the ms looks again.
+inline constexpr std::chrono::microseconds CloseWatch{250};
 
 // The built game as one process on a display, seen and driven from outside as a player would:
 // its window's pixels, the keyboard, a click, the close. Each display has a backend of its own.
@@ -29,6 +34,12 @@ public:
     virtual bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) = 0;
     virtual bool IsRunning() const = 0;
     virtual qint64 Pid() const = 0;
+    // Milliseconds since Start launched the game's process; negative before.
+    virtual double MsSinceStart() const = 0;
+    // What the game holds of the machine so far: its peak resident memory in KiB (-1 once it is
+    // gone) and the processor time of all its threads in seconds.
+    long PeakResidentKiB() const { return ProcessStatusKiB(Pid(), "VmHWM"); }
+    double CpuSeconds() const { return ProcessCpuSeconds(Pid()); }
     // The window's client area in the display's logical pixels; empty before Start.
     virtual QSize ClientSize() const = 0;
     // Whether the window is still on the screen.
@@ -61,11 +72,19 @@ public:
     // Closes the game if it still runs; empty when it then ended cleanly within `timeoutMs`
     // and reported nothing, otherwise what went wrong.
     QString CloseAndCheck(int timeoutMs);
+    // What a test's cleanup asks of its game: after a test that passed, CloseAndCheck; after
+    // one that failed, which may have left the game anywhere, only its sanitizer reports.
+    QString AfterTest(bool passed, int timeoutMs);
 
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass;
     // `last` gets the last grab, for a failure message.
     bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready, int timeoutMs,
                  QImage *last = nullptr) const;
+    // For a moment timed to the ms: polls `ready` on grabs of `area` every quarter ms and gives
+    // the ms since the start when it first held, negative when it did not within `timeoutMs` of
+    // the start.
+    double MsUntil(const QRect &area, const std::function<bool(const QImage &)> &ready,
+                   int timeoutMs) const;
 };
 
 #endif

@@ -42,6 +42,7 @@ public:
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
+    double MsSinceStart() const override { return process_.MsSinceLaunch(); }
     QSize ClientSize() const override { return window_.client.size(); }
     bool IsShown() const override { return session_.WindowOf(Pid()).IsValid(); }
     QImage Grab(const QRect &area) const override

@@ -47,6 +47,7 @@ public:
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
+    double MsSinceStart() const override { return process_.MsSinceLaunch(); }
     QSize ClientSize() const override { return window_.size(); }
     bool IsShown() const override { return !session_.WindowOf(owner_).isEmpty(); }
     QImage Grab(const QRect &area) const override

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,34 +65,56 @@ QRect RectOf(const QJsonObject &rect)
 
 } // namespace
 
-WaylandSession::WaylandSession(int scale)
-    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-wl-XXXXXX")), scale_(scale)
+WaylandSession::WaylandSession(int scale, Compositor compositor)
+    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-wl-XXXXXX")), kind_(compositor),
+      scale_(scale)
 {
     if (!Start(scale)) {
         if (compositor_ && compositor_->state() != QProcess::NotRunning) {
             compositor_->kill();
             compositor_->waitForFinished();
         }
-        QFile log(runtime_.filePath(QStringLiteral("sway.log")));
-        if (log.open(QIODevice::ReadOnly)) {
-            failure_ += QStringLiteral("\nsway said:\n") + QString::fromLocal8Bit(log.readAll());
-        }
+        failure_ += Log();
         display_.clear();
     }
 }
 
 WaylandSession::~WaylandSession()
 {
-    if (compositor_ && compositor_->state() != QProcess::NotRunning) {
-        compositor_->terminate();
-        if (!compositor_->waitForFinished(3000)) {
-            compositor_->kill();
-            compositor_->waitForFinished();
+    if (!compositor_ || compositor_->state() == QProcess::NotRunning) {
+        return;
+    }
+    // mutter may let the first SIGTERM pass; its session, bus and PipeWire end with it.
+    QFile pidFile(runtime_.filePath(QStringLiteral("mutter.pid")));
+    const pid_t mutter =
+        pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toInt() : 0;
+    for (int attempt = 0; attempt < 3 && compositor_->state() != QProcess::NotRunning; ++attempt) {
+        if (mutter > 0) {
+            kill(mutter, SIGTERM);
+        } else {
+            compositor_->terminate();
         }
+        compositor_->waitForFinished(1500);
+    }
+    if (compositor_->state() != QProcess::NotRunning) {
+        if (mutter > 0) {
+            kill(mutter, SIGKILL);
+        }
+        compositor_->kill();
+        compositor_->waitForFinished();
     }
 }
 
-bool WaylandSession::Start(int scale)
+QString WaylandSession::Log() const
+{
+    QFile log(runtime_.filePath(QStringLiteral("compositor.log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QStringLiteral("\nthe compositor said:\n") + QString::fromLocal8Bit(log.readAll());
+}
+
+bool WaylandSession::PickUser()
 {
     if (!runtime_.isValid()) {
         failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
@@ -100,7 +123,8 @@ bool WaylandSession::Start(int scale)
     if (geteuid() == 0) {
         const passwd *nobody = getpwnam("nobody");
         if (nobody == nullptr) {
-            failure_ = QStringLiteral("running as root, and there is no user nobody to run sway");
+            failure_ = QStringLiteral("running as root, and there is no user nobody to run the "
+                                      "compositor");
             return false;
         }
         dropPrivileges_ = true;
@@ -116,6 +140,22 @@ bool WaylandSession::Start(int scale)
         failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
         return false;
     }
+    compositor_ = std::make_unique<QProcess>();
+    compositor_->setStandardOutputFile(runtime_.filePath(QStringLiteral("compositor.log")));
+    compositor_->setProcessChannelMode(QProcess::MergedChannels);
+    return true;
+}
+
+bool WaylandSession::Start(int scale)
+{
+    if (!PickUser()) {
+        return false;
+    }
+    return kind_ == Compositor::Mutter ? StartMutter() : StartSway(scale);
+}
+
+bool WaylandSession::StartSway(int scale)
+{
     QFile config(runtime_.filePath(QStringLiteral("sway.config")));
     if (!config.open(QIODevice::WriteOnly) || config.write(SwayConfig(scale)) < 0) {
         failure_ = QStringLiteral("cannot write sway's configuration");
@@ -123,9 +163,6 @@ bool WaylandSession::Start(int scale)
     }
     config.close();
 
-    compositor_ = std::make_unique<QProcess>();
-    compositor_->setStandardOutputFile(runtime_.filePath(QStringLiteral("sway.log")));
-    compositor_->setProcessChannelMode(QProcess::MergedChannels);
     Prepare(*compositor_, QStringLiteral("sway"), {QStringLiteral("-c"), config.fileName()},
             {QStringLiteral("WLR_BACKENDS=headless"), QStringLiteral("WLR_LIBINPUT_NO_DEVICES=1"),
              QStringLiteral("WLR_RENDERER=pixman")});
@@ -164,6 +201,63 @@ bool WaylandSession::Start(int scale)
     return false;
 }
 
+bool WaylandSession::StartMutter()
+{
+    // A bus of the session's own, with PipeWire and its session manager on it for the screen
+    // casts, and mutter on one virtual monitor; they end with mutter.
+    QFile script(runtime_.filePath(QStringLiteral("mutter.sh")));
+    if (!script.open(QIODevice::WriteOnly) ||
+        script.write(QByteArrayLiteral("pipewire & pipewire=$!\n"
+                                       "wireplumber & wireplumber=$!\n"
+                                       "mutter --headless --wayland --virtual-monitor 1024x768 "
+                                       "--wayland-display=wayland-mutter & mutter=$!\n"
+                                       "echo $mutter > mutter.pid\n"
+                                       "wait $mutter; status=$?\n"
+                                       "kill $wireplumber $pipewire; wait\n"
+                                       "exit $status\n")) < 0) {
+        failure_ = QStringLiteral("cannot write mutter's session");
+        return false;
+    }
+    script.close();
+    Prepare(*compositor_, QStringLiteral("dbus-run-session"),
+            {QStringLiteral("--"), QStringLiteral("sh"), script.fileName()});
+    compositor_->start();
+    if (!compositor_->waitForStarted()) {
+        failure_ = QStringLiteral("mutter's session did not start: ") + compositor_->errorString();
+        return false;
+    }
+
+    // mutter is ready once its Wayland socket is there and it has named its X display, whose
+    // authority file it writes into the runtime folder.
+    static const QRegularExpression named(QStringLiteral("Using public X11 display (:[0-9]+)"));
+    QElapsedTimer clock;
+    clock.start();
+    const QDir dir(runtime_.path());
+    while (clock.elapsed() < StartLimitMs) {
+        if (compositor_->state() == QProcess::NotRunning) {
+            failure_ =
+                QStringLiteral("mutter ended at once, status %1").arg(compositor_->exitCode());
+            return false;
+        }
+        QFile log(runtime_.filePath(QStringLiteral("compositor.log")));
+        const QRegularExpressionMatch match =
+            log.open(QIODevice::ReadOnly) ? named.match(QString::fromLocal8Bit(log.readAll()))
+                                          : QRegularExpressionMatch();
+        const QStringList authority =
+            dir.entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (match.hasMatch() && !authority.isEmpty() &&
+            dir.exists(QStringLiteral("wayland-mutter"))) {
+            display_ = QStringLiteral("wayland-mutter");
+            xDisplay_ = match.captured(1);
+            xAuthority_ = dir.filePath(authority.constFirst());
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    failure_ = QStringLiteral("mutter did not come up within %1 ms").arg(StartLimitMs);
+    return false;
+}
+
 QProcessEnvironment WaylandSession::Environment() const
 {
     const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
@@ -176,6 +270,10 @@ QProcessEnvironment WaylandSession::Environment() const
     if (!display_.isEmpty()) {
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
         env.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
+    }
+    if (!xDisplay_.isEmpty()) {
+        env.insert(QStringLiteral("DISPLAY"), xDisplay_);
+        env.insert(QStringLiteral("XAUTHORITY"), xAuthority_);
     }
     // A sanitized build reports the same way here as under X.
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {

@@ -12,15 +12,22 @@
 #include <functional>
 #include <memory>
 
-// A headless Wayland compositor (sway) for one test program, with a runtime folder of its own.
-// sway refuses to run as root, so under root the compositor and every program in the session
-// run as the unprivileged user "nobody".
+// A headless Wayland compositor for one test program, with a runtime folder of its own: sway, or
+// GNOME's mutter with XWayland beside it on a D-Bus session and a PipeWire of its own. Neither
+// runs as root, so under root the compositor and every program in the session run as the
+// unprivileged user "nobody".
 class WaylandSession
 {
 public:
+    enum class Compositor
+    {
+        Sway,
+        Mutter,
+    };
+
     // `scale` is the output's scale factor: 1 for a plain monitor, 2 for a HiDPI one of the same
-    // size in logical pixels.
-    explicit WaylandSession(int scale = 1);
+    // size in logical pixels (sway only).
+    explicit WaylandSession(int scale = 1, Compositor compositor = Compositor::Sway);
     ~WaylandSession();
     WaylandSession(const WaylandSession &) = delete;
     WaylandSession &operator=(const WaylandSession &) = delete;
@@ -33,6 +40,10 @@ public:
     // The session's runtime folder (XDG_RUNTIME_DIR), and the compositor's socket in it.
     QString RuntimeDir() const { return runtime_.path(); }
     QString Socket() const { return runtime_.filePath(display_); }
+    // The compositor's X server (XWayland) as DISPLAY names it; empty where there is none.
+    QString XDisplay() const { return xDisplay_; }
+    // The file that lets a client onto that X server.
+    QString XAuthority() const { return xAuthority_; }
 
     // Sets the process up to run `program` in the session, as the session's user.
     void Prepare(QProcess &process, const QString &program, const QStringList &arguments,
@@ -40,7 +51,8 @@ public:
     // Runs a program of the session to its end and returns its output; empty on failure.
     QByteArray Run(const QString &program, const QStringList &arguments) const;
 
-    // The client area of the process's window on the screen; empty while it has none.
+    // The client area of the process's window on the screen; empty while it has none (sway
+    // only).
     QRect WindowOf(qint64 pid) const;
     // The compositor's close, as its kill command sends it to the window's client.
     bool RequestClose(qint64 pid) const;
@@ -50,6 +62,10 @@ public:
 
 private:
     bool Start(int scale);
+    bool PickUser();
+    bool StartSway(int scale);
+    bool StartMutter();
+    QString Log() const;
     QProcessEnvironment Environment() const;
     // A path of `file` that the session's user can read: the file itself, or, when the session
     // runs as another user, a copy in the runtime folder, since the build tree may lie where
@@ -60,7 +76,10 @@ private:
     std::unique_ptr<QProcess> compositor_;
     QString display_;
     QString swaySocket_;
+    QString xDisplay_;
+    QString xAuthority_;
     QString failure_;
+    Compositor kind_;
     int scale_ = 1;
     bool dropPrivileges_ = false;
     unsigned int uid_ = 0;

@@ -37,6 +37,9 @@ constexpr std::uint32_t DisplayDeleteIdEvent = 1;
 constexpr std::uint32_t RegistryBind = 0;
 constexpr std::uint32_t CompositorCreateSurface = 0;
 constexpr std::uint32_t SurfaceAttach = 1;
+constexpr std::uint32_t SurfaceDamage = 2;
+constexpr std::uint32_t SurfaceCommit = 6;
+constexpr std::uint32_t SurfaceDamageBuffer = 9;
 constexpr std::uint32_t WmBaseGetXdgSurface = 2;
 constexpr std::uint32_t WmBasePong = 3;
 constexpr std::uint32_t WmBasePingEvent = 0;
@@ -177,6 +180,12 @@ WaylandTap::Seen WaylandTap::What() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return seen_;
+}
+
+std::vector<WaylandTap::Commit> WaylandTap::Commits() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return commits_;
 }
 
 void WaylandTap::Fail(const QString &why)
@@ -329,6 +338,7 @@ void WaylandTap::Message(Direction direction, std::uint32_t object, std::uint32_
         // new object with it only after this: an id always means the object last made with it.
         if (interface == "wl_display" && opcode == DisplayDeleteIdEvent) {
             interfaces_.remove(argument(0));
+            damage_.remove(argument(0));
         } else if (interface == "xdg_toplevel" && opcode == ToplevelCloseEvent) {
             const std::lock_guard<std::mutex> lock(mutex_);
             seen_.closed = true;
@@ -361,6 +371,19 @@ void WaylandTap::Message(Direction direction, std::uint32_t object, std::uint32_
         const std::lock_guard<std::mutex> lock(mutex_);
         ++(seen_.answered ? seen_.framesAfter
                           : (seen_.closed ? seen_.framesInFlight : seen_.framesBefore));
+    } else if (interface == "wl_surface" &&
+               (opcode == SurfaceDamage || opcode == SurfaceDamageBuffer)) {
+        // damage(x, y, width, height), in the surface's pixels or, for damage_buffer, the
+        // buffer's: the same at a scale of 1.
+        const auto at = [&argument](qsizetype i) {
+            return static_cast<int>(static_cast<std::int32_t>(argument(i)));
+        };
+        QRect &damage = damage_[object];
+        damage = damage.united(QRect(at(0), at(1), at(2), at(3)));
+    } else if (interface == "wl_surface" && opcode == SurfaceCommit) {
+        const Commit commit{std::chrono::steady_clock::now(), damage_.take(object)};
+        const std::lock_guard<std::mutex> lock(mutex_);
+        commits_.push_back(commit);
     } else if (interface == "xdg_toplevel" && opcode == ToplevelDestroy) {
         const std::lock_guard<std::mutex> lock(mutex_);
         seen_.teardownsAfter += seen_.closed ? 1 : 0;

@@ -5,19 +5,23 @@
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QHash>
+#include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class WaylandSession;
 
 // A socket of its own in a Wayland session that passes one client's connection through to the
 // compositor, descriptors and all, and reads the messages on the wire as they go by: when the
 // compositor asks a window to close, and what the client still does with its surfaces and
-// windows after that. Of its own it adds one message, a ping behind the close.
+// windows after that, and each frame it commits. Of its own it adds one message, a ping behind the
+// close.
 class WaylandTap
 {
 public:
@@ -49,6 +53,17 @@ public:
         int framesAfter = 0;
         int teardownsAfter = 0; // windows that the client destroyed itself after the close
     };
+    // A frame that the client committed to one of its surfaces: when the tap passed it on, and
+    // the part of the surface it said it had drawn anew since its last commit (empty when it
+    // said nothing).
+    struct Commit
+    {
+        std::chrono::steady_clock::time_point At;
+        QRect Damage;
+    };
+    // Every commit so far, in order.
+    std::vector<Commit> Commits() const;
+
     // Waits up to `timeoutMs` for the client to hang up; false when it is still connected.
     bool WaitForHangUp(int timeoutMs);
     Seen What() const;
@@ -78,6 +93,8 @@ private:
     // thread touches them.
     QHash<std::uint32_t, QByteArray> interfaces_;
     QByteArray pending_[2];
+    // What each surface has said it drew since its last commit.
+    QHash<std::uint32_t, QRect> damage_;
     std::uint32_t wmBase_ = 0;
     bool pingDue_ = false;
     bool lost_ = false;
@@ -86,6 +103,7 @@ private:
     std::condition_variable hungUp_;
     bool ended_ = false;
     Seen seen_;
+    std::vector<Commit> commits_;
     QString failure_;
 };
 

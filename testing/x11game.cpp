@@ -1,10 +1,10 @@
 #include "x11game.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <X11/keysym.h>
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -26,6 +26,11 @@ QString X11Display::Failure() const
 }
 
 std::unique_ptr<GameUnderTest> X11Display::NewGame(const QString &binary)
+{
+    return NewX11Game(binary);
+}
+
+std::unique_ptr<X11Game> X11Display::NewX11Game(const QString &binary)
 {
     return std::make_unique<X11Game>(session_, Display(), binary);
 }
@@ -51,7 +56,7 @@ bool X11Game::Start(const QStringList &environment, const QStringList &arguments
     while (window_ == 0 && IsRunning() && clock.elapsed() < WindowLimitMs) {
         window_ = session_.WindowOfProcess(Pid());
         if (window_ == 0) {
-            QThread::msleep(10);
+            std::this_thread::sleep_for(windowPoll_);
         }
     }
     if (window_ == 0) {

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+class X11Game;
+
 // A private Xvfb and a session on it that drives it with XTEST.
 class X11Display : public GameDisplay
 {
@@ -19,6 +21,7 @@ public:
     bool IsRunning() const override { return server_.IsRunning() && session_.IsOpen(); }
     QString Failure() const override;
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    std::unique_ptr<X11Game> NewX11Game(const QString &binary);
 
     QString Display() const { return server_.Display(); }
     const XSession &Session() const { return session_; }
@@ -38,6 +41,7 @@ public:
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
+    double MsSinceStart() const override { return process_.MsSinceLaunch(); }
     QSize ClientSize() const override;
     bool IsShown() const override { return window_ != 0 && session_.IsShown(window_); }
     QImage Grab(const QRect &area) const override { return session_.Grab(window_, area); }
@@ -55,6 +59,9 @@ public:
     // The game's window, found by Start: the client, inside a window manager's frame if any.
     unsigned long Window() const { return window_; }
     long ResidentKiB() const { return process_.ResidentKiB(); }
+    // Start looks for the window every CloseWatch rather than every 10 ms, for a start that is
+    // timed to the ms; set before Start.
+    void WatchClosely() { windowPoll_ = CloseWatch; }
 
     // The X keysym of a game key.
     static unsigned long Keysym(GameKey key);
@@ -65,6 +72,7 @@ private:
     QString binary_;
     GameProcess process_;
     unsigned long window_ = 0;
+    std::chrono::microseconds windowPoll_{10000};
 };
 
 #endif

@@ -10,8 +10,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,45 +91,68 @@ void XSession::Sync() const
     XSync(display_, False);
 }
 
-unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &matches) const
+std::vector<unsigned long> XSession::Children(unsigned long window) const
+{
+    return Tree(window).Children;
+}
+
+XSession::TreeNode XSession::Tree(unsigned long window) const
 {
     Window root = 0;
     Window parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && matches(children[i])) {
-            found = children[i];
-        }
+    TreeNode node;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) != 0) {
+        node.Children.assign(children, children + count);
+        // The root window's children are the top-level windows.
+        node.Parent = parent == root ? 0 : parent;
     }
     if (children != nullptr) {
         XFree(children);
     }
-    return found;
+    return node;
 }
 
-bool XSession::HasTitle(unsigned long window, const QString &title) const
+QByteArray XSession::Property(unsigned long window, const char *name, const char *type,
+                              long longs) const
 {
-    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom type = 0;
+    Atom actualType = 0;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    bool same = false;
-    if (XGetWindowProperty(display_, window, netName, 0, 256, False, utf8, &type, &format, &items,
-                           &after, &data) == Success &&
+    QByteArray bytes;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, longs, False,
+                           XInternAtom(display_, type, False), &actualType, &format, &items, &after,
+                           &data) == Success &&
         data != nullptr) {
-        same = QString::fromUtf8(reinterpret_cast<const char *>(data),
-                                 static_cast<qsizetype>(items)) == title;
+        // Xlib hands 32-bit items as longs.
+        const std::size_t itemBytes = format == 32   ? sizeof(long)
+                                      : format == 16 ? sizeof(short)
+                                                     : 1;
+        bytes = QByteArray(reinterpret_cast<const char *>(data),
+                           static_cast<qsizetype>(items * itemBytes));
         XFree(data);
     }
-    return same;
+    return bytes;
+}
+
+unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &matches) const
+{
+    for (const unsigned long child : Children(DefaultRootWindow(display_))) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, child, &attributes) != 0 &&
+            attributes.map_state == IsViewable && matches(child)) {
+            return child;
+        }
+    }
+    return 0;
+}
+
+bool XSession::HasTitle(unsigned long window, const QString &title) const
+{
+    return QString::fromUtf8(Property(window, "_NET_WM_NAME", "UTF8_STRING", 256)) == title;
 }
 
 unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
@@ -149,23 +174,16 @@ unsigned long XSession::FindWindow(const QString &title, int timeoutMs) const
 unsigned long XSession::WindowOfProcess(qint64 pid) const
 {
     // Qt marks its top-level windows with the owner's process id.
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    return FirstInTree([this, pidAtom, pid](unsigned long window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        bool owned = false;
-        if (XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data != nullptr) {
-            owned = items == 1 &&
-                    *reinterpret_cast<unsigned long *>(data) == static_cast<unsigned long>(pid);
-            XFree(data);
+    const auto owned = [this, pid](unsigned long window) {
+        const QByteArray owner = Property(window, "_NET_WM_PID", "CARDINAL", 1);
+        unsigned long id = 0;
+        if (owner.size() != sizeof id) {
+            return false;
         }
-        return owned && IsShown(window);
-    });
+        std::memcpy(&id, owner.constData(), sizeof id);
+        return id == static_cast<unsigned long>(pid) && IsShown(window);
+    };
+    return FirstInTree(owned);
 }
 
 void XSession::Focus(unsigned long window) const
@@ -207,6 +225,46 @@ void XSession::Tap(unsigned long keysym) const
 {
     Press(keysym);
     Release(keysym);
+}
+
+bool XSession::Bind(unsigned long keysym) const
+{
+    if (XKeysymToKeycode(display_, keysym) != 0) {
+        return true;
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    int perCode = 0;
+    KeySym *map =
+        XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    if (map == nullptr) {
+        return false;
+    }
+    // The highest key without any symbol.
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; --code) {
+        const KeySym *symbols = map + static_cast<std::ptrdiff_t>(code - first) * perCode;
+        if (std::all_of(symbols, symbols + perCode, [](KeySym s) { return s == NoSymbol; })) {
+            spare = code;
+        }
+    }
+    XFree(map);
+    if (spare == 0) {
+        return false;
+    }
+    KeySym symbol = keysym;
+    XChangeKeyboardMapping(display_, spare, 1, &symbol, 1);
+    Sync();
+    // Xlib keeps its copy of the mapping until told it changed.
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = display_;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = spare;
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
+    return XKeysymToKeycode(display_, keysym) == spare;
 }
 
 bool XSession::NumLock() const
@@ -273,40 +331,20 @@ void XSession::WaitUntilPointerFree() const
 
 bool XSession::HasWindowManager() const
 {
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
-        data != nullptr) {
-        found = items == 1;
-        XFree(data);
-    }
-    return found;
+    return Property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 1).size() ==
+           sizeof(long);
 }
 
 unsigned long XSession::FirstInTree(const std::function<bool(unsigned long)> &matches) const
 {
-    const std::function<Window(Window)> search = [this, &matches, &search](Window parent) {
-        Window root = 0;
-        Window up = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) {
-            return found;
+    const std::function<unsigned long(unsigned long)> search = [this, &matches,
+                                                                &search](unsigned long parent) {
+        for (const unsigned long child : Children(parent)) {
+            if (const unsigned long found = matches(child) ? child : search(child)) {
+                return found;
+            }
         }
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            found = matches(children[i]) ? children[i] : search(children[i]);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
+        return 0UL;
     };
     return search(DefaultRootWindow(display_));
 }
@@ -330,21 +368,8 @@ unsigned long XSession::FindClient(const QString &title, int timeoutMs) const
 QRect XSession::FrameRect(unsigned long window) const
 {
     // The frame is the window's ancestor that is a child of the root window.
-    Window top = window;
-    for (;;) {
-        Window root = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display_, top, &root, &parent, &children, &count) == 0) {
-            return {};
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent == root || parent == 0) {
-            break;
-        }
+    unsigned long top = window;
+    while (const unsigned long parent = Tree(top).Parent) {
         top = parent;
     }
     XWindowAttributes attributes;

@@ -1,12 +1,14 @@
 #ifndef MURUTEKA_TESTING_XSESSION_H
 #define MURUTEKA_TESTING_XSESSION_H
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // A private X server for one test program: an Xvfb on a display number of its own choosing.
 class XServer
@@ -62,6 +64,9 @@ public:
     void Tap(unsigned long keysym) const;
     bool NumLock() const;
     void SetNumLock(bool on) const;
+    // Gives the keysym a key of the keyboard if none has it (Multi_key, say, which a plain PC
+    // keymap lacks); programs that start later find it in their keymap.
+    bool Bind(unsigned long keysym) const;
 
     // A left click at a point of the window's client area.
     void Click(unsigned long window, QPoint at) const;
@@ -96,10 +101,24 @@ public:
     bool WaitFor(unsigned long window, const QRect &area,
                  const std::function<bool(const QImage &)> &ready, int timeoutMs) const;
 
+    // A window's property by the names of its atom and type, up to `longs` 32-bit words of it,
+    // as its bytes (each 32-bit item as a long, as Xlib hands it); empty when the window has
+    // none of that type.
+    QByteArray Property(unsigned long window, const char *name, const char *type, long longs) const;
+
 private:
     void Sync() const;
     // Whether the window's _NET_WM_NAME is `title`.
     bool HasTitle(unsigned long window, const QString &title) const;
+    struct TreeNode
+    {
+        // 0 for a top-level window (and for one that is gone).
+        unsigned long Parent = 0;
+        // Bottom first.
+        std::vector<unsigned long> Children;
+    };
+    TreeNode Tree(unsigned long window) const;
+    std::vector<unsigned long> Children(unsigned long window) const;
     // The first mapped child of the root window for which `matches` holds, or 0.
     unsigned long FirstTopLevel(const std::function<bool(unsigned long)> &matches) const;
     // The first window anywhere below the root window for which `matches` holds, or 0.

@@ -1,6 +1,7 @@
 #include "bench/report.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Unit)
@@ -43,6 +44,8 @@ private slots:
     void columnsKeepWhatWasMeasured();
     void targetHoldsItsBound_data();
     void targetHoldsItsBound();
+    void targetReadsItsFigures_data();
+    void targetReadsItsFigures();
 };
 
 void BenchReportTest::figureIsNamedWithItsUnit_data()
@@ -164,8 +167,12 @@ void BenchReportTest::targetHoldsItsBound()
     QFETCH(double, value);
     QFETCH(QString, boundKey);
     QFETCH(bool, met);
-    const Report report{
-        {}, {{QStringLiteral("x"), QStringLiteral("x"), Unit::Ms, value, relation, 1.0}}};
+    Report report = OneFigure(Unit::Ms, value);
+    report.Targets = {{QStringLiteral("x"),
+                       QStringLiteral("x"),
+                       {{QStringLiteral("t"), QStringLiteral("f"), {}}},
+                       relation,
+                       1.0}};
 
     QCOMPARE(ToJson(report).value(QStringLiteral("targets")).toObject(),
              (QJsonObject{{QStringLiteral("x_ms"), QJsonObject{{QStringLiteral("figure"), value},
@@ -174,6 +181,89 @@ void BenchReportTest::targetHoldsItsBound()
     const QString line = LineOf(ToText(report), QStringLiteral("x (ms)"));
     QVERIFY2(line.endsWith(met ? QStringLiteral("  met") : QStringLiteral("  MISSED")),
              qPrintable(line));
+}
+
+void BenchReportTest::targetReadsItsFigures_data()
+{
+    // Each source as TABLE/FIGURE or TABLE/FIGURE/COLUMN,COLUMN; sources apart by spaces.
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<Unit>("unit");
+    QTest::addColumn<double>("value");
+    QTest::newRow("the worst column, below zero by its size")
+        << "levels/off" << true << Unit::Share << 0.03;
+    QTest::newRow("a named column") << "levels/cost/all" << true << Unit::Us << 150.0;
+    QTest::newRow("two named columns") << "levels/cost/0,all" << true << Unit::Us << 150.0;
+    QTest::newRow("a ratio column, in its own unit")
+        << "programs/startup/to_floor" << true << Unit::Ratio << 1.07;
+    QTest::newRow("the worst of two figures")
+        << "programs/cpu_paused programs/cpu_waiting" << true << Unit::Share << 0.007;
+    QTest::newRow("an unmeasured column passed over") << "levels/partly" << true << Unit::Ms << 2.0;
+    QTest::newRow("a table of one column") << "setting/cores" << true << Unit::Count << 15.0;
+    QTest::newRow("one of two figures missing")
+        << "programs/cpu_gone programs/cpu_paused" << true << Unit::Share << 0.004;
+    QTest::newRow("nothing measured") << "levels/unmeasured" << false << Unit::Ms << 0.0;
+    QTest::newRow("a figure the table lacks") << "levels/gone" << false << Unit::Ms << 0.0;
+    // A run of start-up only has no table of levels.
+    QTest::newRow("a table the report lacks") << "pace/off" << false << Unit::Ms << 0.0;
+}
+
+void BenchReportTest::targetReadsItsFigures()
+{
+    QFETCH(QString, sources);
+    QFETCH(bool, held);
+    QFETCH(Unit, unit);
+    QFETCH(double, value);
+    const QJsonValue null(QJsonValue::Null);
+    Report report{
+        {{QStringLiteral("levels"),
+          QStringLiteral("levels"),
+          {{QStringLiteral("0"), QStringLiteral("0"), {}},
+           {QStringLiteral("1"), QStringLiteral("1"), {}},
+           {QStringLiteral("all"), QStringLiteral("all"), {}}},
+          {{QStringLiteral("off"), QStringLiteral("off"), Unit::Share, {-0.03, 0.01}},
+           {QStringLiteral("cost"), QStringLiteral("cost"), Unit::Us, {100.0, 200.0, 150.0}},
+           {QStringLiteral("partly"), QStringLiteral("partly"), Unit::Ms, {null, 2.0}},
+           {QStringLiteral("unmeasured"), QStringLiteral("unmeasured"), Unit::Ms, {null, null}}},
+          {}},
+         {QStringLiteral("programs"),
+          QStringLiteral("programs"),
+          {{QStringLiteral("game"), QStringLiteral("game"), {}},
+           {QStringLiteral("to_floor"), QStringLiteral("to floor"), Unit::Ratio}},
+          {{QStringLiteral("startup"), QStringLiteral("startup"), Unit::Ms, {40.0, 1.07}},
+           {QStringLiteral("cpu_paused"), QStringLiteral("paused"), Unit::Share, {0.004}},
+           {QStringLiteral("cpu_waiting"), QStringLiteral("waiting"), Unit::Share, {0.007}}},
+          {}},
+         {QStringLiteral("setting"),
+          QStringLiteral("setting"),
+          {},
+          {{QStringLiteral("cores"), QStringLiteral("cores"), Unit::Count, {15}}},
+          {}}},
+        {}};
+    Target target{QStringLiteral("x"), QStringLiteral("the target"), {}, Target::Bound::Under, 1};
+    for (const QString &source : sources.split(QLatin1Char(' '))) {
+        const QStringList parts = source.split(QLatin1Char('/'));
+        target.Of.push_back(
+            {parts.at(0), parts.at(1),
+             parts.size() > 2 ? parts.at(2).split(QLatin1Char(',')) : QStringList()});
+    }
+    report.Targets = {target};
+
+    const std::optional<Held> figure = Hold(report.Tables, target);
+    QCOMPARE(figure.has_value(), held);
+    const QJsonObject targets = ToJson(report).value(QStringLiteral("targets")).toObject();
+    const QString line = LineOf(ToText(report), QStringLiteral("the target"));
+    if (!held) {
+        // A target without a figure is neither printed nor written.
+        QVERIFY2(targets.isEmpty(), qPrintable(QJsonDocument(targets).toJson()));
+        QVERIFY2(line.isEmpty(), qPrintable(line));
+        return;
+    }
+    QCOMPARE(figure->Kind, unit);
+    QCOMPARE(figure->Value, value);
+    QCOMPARE(targets.keys().size(), 1);
+    QCOMPARE(targets.begin()->toObject().value(QStringLiteral("figure")).toDouble(), value);
+    QVERIFY2(!line.isEmpty(), qPrintable(ToText(report)));
 }
 
 QTEST_GUILESS_MAIN(BenchReportTest)

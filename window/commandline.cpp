@@ -102,6 +102,16 @@ std::optional<int> AnswerCommandLine(int argc, char **argv)
     return std::nullopt;
 }
 
+bool NamesPlatform(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (ToolkitName(argv[i]) == "-platform") {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<char *> ToolkitArguments(int argc, char **argv)
 {
     std::vector<char *> kept;

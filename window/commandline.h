@@ -9,6 +9,9 @@
 // Gives the exit status when the game is not to start.
 std::optional<int> AnswerCommandLine(int argc, char **argv);
 
+// Whether the command line chooses the toolkit's platform (-platform NAME).
+bool NamesPlatform(int argc, char **argv);
+
 // The arguments for the toolkit: all of them but those that would change the form itself
 // (mirror its layout, retitle, move, resize or restyle it), then a null pointer.
 std::vector<char *> ToolkitArguments(int argc, char **argv);

@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = AnswerCommandLine(argc, argv)) {
         return *status;
     }
-    PrepareDisplay();
+    PrepareDisplay(NamesPlatform(argc, argv));
     std::vector<char *> arguments = ToolkitArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     QApplication app(count, arguments.data());

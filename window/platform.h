@@ -10,7 +10,8 @@ class QWidget;
 bool DisplayInEnvironment();
 
 // Settles how the game talks to the display; called before the application connects to it.
-void PrepareDisplay();
+// `platformNamed`: the player chose the toolkit's platform on the command line.
+void PrepareDisplay(bool platformNamed);
 
 // Gives `window` the game's icon; called once the window has shown its first frame.
 void ShowIcon(QWidget &window);

@@ -1,6 +1,7 @@
 #include "window/platform.h"
 
 #include "window/gameicon.h"
+#include "window/waylandframes.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -81,8 +82,16 @@ bool SetX11Icon(const QWidget &window)
 
 } // namespace
 
-void PrepareDisplay()
+void PrepareDisplay(bool platformNamed)
 {
+    // A Wayland compositor that leaves the frame to its clients (GNOME's mutter) gets Qt's own
+    // title bar, and that one draws minimise and maximise whatever the window's flags say. The
+    // same compositor frames X11 windows itself, with a close box alone: there the game goes
+    // through XWayland, unless the player chose a platform.
+    if (!platformNamed && !IsSet("QT_QPA_PLATFORM") && IsSet("WAYLAND_DISPLAY") &&
+        IsSet("DISPLAY") && AskWaylandFrames() == WaylandFrames::Client) {
+        qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
+    }
     // On X11 Qt hands each repaint to the server in shared memory, and before it paints into a
     // region the server may still be reading it waits for a round trip to the server. The game
     // repaints a sliver of the bar every millisecond or so: copying those few pixels over the

@@ -1,0 +1,26 @@
+#ifndef MURUTEKA_BENCH_SETTINGS_H
+#define MURUTEKA_BENCH_SETTINGS_H
+
+#include "fonts.h"
+#include "report.h"
+
+#include <QString>
+
+class QCoreApplication;
+
+// What the command line asks the benchmark for.
+struct Options
+{
+    int Steps = 0;
+    int Runs = 0;
+    QString Json;
+    // Start-up and memory only, without the pace, the presents and the idle processor use.
+    bool StartupOnly = false;
+};
+
+Options ParseOptions(const QCoreApplication &app);
+
+// The machine, the sample sizes and the fonts that the figures were taken with.
+Table SettingTable(const Options &options, const FontSet &fonts);
+
+#endif

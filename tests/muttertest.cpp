@@ -1,0 +1,281 @@
+#include "waylandsession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <memory>
+
+// What only GNOME's compositor has: mutter frames no Wayland window itself, so the game, asked
+// for no platform in particular, goes to XWayland there, where mutter's frame has a close box
+// alone; under a compositor that frames its windows it stays on Wayland.
+class MutterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void platformFollowsTheFrame_data();
+    void platformFollowsTheFrame();
+    void frameOffersMoveAndCloseAlone();
+
+private:
+    std::unique_ptr<WaylandSession> mutter_;
+    std::unique_ptr<WaylandSession> sway_;
+};
+
+namespace {
+
+const QString X11Plugin = QStringLiteral("libqxcb.so");
+const QString WaylandPlugin = QStringLiteral("libqwayland-generic.so");
+
+// The platform plugin that the process has loaded, once it has one of the two; empty when it
+// ended or took none in time.
+QString LoadedPlugin(const QProcess &game)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
+    QElapsedTimer clock;
+    clock.start();
+    while (game.state() == QProcess::Running && clock.elapsed() < 10000) {
+        if (maps.open(QIODevice::ReadOnly)) {
+            const QByteArray mapped = maps.readAll();
+            maps.close();
+            for (const QString &plugin : {X11Plugin, WaylandPlugin}) {
+                if (mapped.contains(plugin.toLatin1())) {
+                    return plugin;
+                }
+            }
+        }
+        QTest::qWait(10);
+    }
+    return {};
+}
+
+// The atoms of a window's property as their names; empty when it has none.
+QStringList AtomsOf(Display *x, Window window, const char *property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    QStringList names;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False, XA_ATOM, &type,
+                           &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < items; ++i) {
+            char *name = XGetAtomName(x, atoms[i]);
+            names.append(QString::fromLatin1(name));
+            XFree(name);
+        }
+        XFree(data);
+    }
+    return names;
+}
+
+// The window that the window manager lists for a client with the game's caption; 0 while
+// there is none.
+Window GameWindow(Display *x)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_CLIENT_LIST", False), 0,
+                           256, False, XA_WINDOW, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        const auto *windows = reinterpret_cast<const Window *>(data);
+        for (unsigned long i = 0; i < items && found == 0; ++i) {
+            unsigned char *name = nullptr;
+            unsigned long length = 0;
+            if (XGetWindowProperty(x, windows[i], XInternAtom(x, "_NET_WM_NAME", False), 0, 64,
+                                   False, XInternAtom(x, "UTF8_STRING", False), &type, &format,
+                                   &length, &after, &name) == Success &&
+                name != nullptr) {
+                if (QString::fromUtf8(reinterpret_cast<const char *>(name),
+                                      static_cast<qsizetype>(length)) ==
+                    QStringLiteral("ムルテカ")) {
+                    found = windows[i];
+                }
+                XFree(name);
+            }
+        }
+        XFree(data);
+    }
+    return found;
+}
+
+// Asks the window manager, as a pager's maximise button does, to maximise the window.
+void RequestMaximise(Display *x, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2; // from a pager
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(x, False);
+}
+
+// Waits until the window manager has handled every request sent before: it answers a request
+// for a new window's frame extents in turn.
+bool WindowManagerCaughtUp(Display *x)
+{
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(x, False);
+    const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    bool answered = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && clock.elapsed() < 5000) {
+        int count = 0;
+        Atom *properties = XListProperties(x, probe, &count);
+        answered = std::find(properties, properties + count, extents) != properties + count;
+        XFree(properties);
+        QTest::qWait(10);
+    }
+    XDestroyWindow(x, probe);
+    return answered;
+}
+
+QSize SizeOf(Display *x, Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, window, &attributes) == 0) {
+        return {};
+    }
+    return {attributes.width, attributes.height};
+}
+
+} // namespace
+
+void MutterTest::initTestCase()
+{
+    mutter_ = std::make_unique<WaylandSession>(1, WaylandSession::Compositor::Mutter);
+    QVERIFY2(mutter_->IsRunning(), qPrintable(mutter_->Failure()));
+    sway_ = std::make_unique<WaylandSession>();
+    QVERIFY2(sway_->IsRunning(), qPrintable(sway_->Failure()));
+}
+
+void MutterTest::platformFollowsTheFrame_data()
+{
+    QTest::addColumn<bool>("underMutter");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("plugin");
+
+    QTest::newRow("mutter") << true << QStringList{} << QStringList{} << X11Plugin;
+    QTest::newRow("mutter, -platform wayland")
+        << true << QStringList{QStringLiteral("-platform"), QStringLiteral("wayland")}
+        << QStringList{} << WaylandPlugin;
+    QTest::newRow("mutter, QT_QPA_PLATFORM=wayland")
+        << true << QStringList{} << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")}
+        << WaylandPlugin;
+    QTest::newRow("sway, an X display beside it")
+        << false << QStringList{} << QStringList{QStringLiteral("DISPLAY=:0")} << WaylandPlugin;
+}
+
+void MutterTest::platformFollowsTheFrame()
+{
+    QFETCH(bool, underMutter);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, plugin);
+
+    const WaylandSession &session = underMutter ? *mutter_ : *sway_;
+    QProcess game;
+    game.setProcessChannelMode(QProcess::MergedChannels);
+    // As a desktop session starts its programs.
+    session.Prepare(game, QStringLiteral(MURUTEKA_BINARY), arguments,
+                    QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland")} + environment);
+    game.start();
+    QVERIFY(game.waitForStarted());
+    const QString loaded = LoadedPlugin(game);
+    game.kill();
+    game.waitForFinished();
+    QVERIFY2(loaded == plugin,
+             qPrintable(QStringLiteral("the game loaded \"%1\", not %2; it said: %3")
+                            .arg(loaded, plugin, QString::fromLocal8Bit(game.readAll()))));
+}
+
+// mutter draws the frame of an X11 window with a button for each action it allows there: the
+// game's must allow moving and closing and neither minimising nor maximising, and a request to
+// maximise it must leave it as it is.
+void MutterTest::frameOffersMoveAndCloseAlone()
+{
+    QProcess game;
+    game.setProcessChannelMode(QProcess::MergedChannels);
+    mutter_->Prepare(game, QStringLiteral(MURUTEKA_BINARY), {},
+                     {QStringLiteral("XDG_SESSION_TYPE=wayland")});
+    game.start();
+    QVERIFY(game.waitForStarted());
+    qputenv("XAUTHORITY", QFile::encodeName(mutter_->XAuthority()));
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> x(
+        XOpenDisplay(mutter_->XDisplay().toLatin1().constData()), &XCloseDisplay);
+    QVERIFY2(x != nullptr,
+             qPrintable(QStringLiteral("cannot open XWayland's display ") + mutter_->XDisplay()));
+    Window window = 0;
+    QStringList actions;
+    QElapsedTimer clock;
+    clock.start();
+    // The window manager sets the actions once it has taken the window on.
+    while (actions.isEmpty() && game.state() == QProcess::Running && clock.elapsed() < 10000) {
+        window = window != 0 ? window : GameWindow(x.get());
+        actions = window != 0 ? AtomsOf(x.get(), window, "_NET_WM_ALLOWED_ACTIONS") : actions;
+        QTest::qWait(20);
+    }
+    const auto lastSeen = [&] {
+        return QStringLiteral("window 0x%1, actions %2; the game said: %3")
+            .arg(window, 0, 16)
+            .arg(actions.join(QLatin1Char(' ')), QString::fromLocal8Bit(game.readAll()));
+    };
+    QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")) &&
+                 actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")),
+             qPrintable(lastSeen()));
+    for (const char *refused :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+          "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"}) {
+        QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(lastSeen()));
+    }
+
+    const QSize before = SizeOf(x.get(), window);
+    RequestMaximise(x.get(), window);
+    QVERIFY2(WindowManagerCaughtUp(x.get()), "mutter never answered for a window's frame");
+    const QStringList state = AtomsOf(x.get(), window, "_NET_WM_STATE");
+    const QSize after = SizeOf(x.get(), window);
+    game.kill();
+    game.waitForFinished();
+    QVERIFY2(!state.join(QLatin1Char(' ')).contains(QLatin1String("MAXIMIZED")) && after == before,
+             qPrintable(QStringLiteral("after the request: state %1, size %2 x %3, before %4 x %5")
+                            .arg(state.join(QLatin1Char(' ')))
+                            .arg(after.width())
+                            .arg(after.height())
+                            .arg(before.width())
+                            .arg(before.height())));
+}
+
+QTEST_GUILESS_MAIN(MutterTest)
+#include "muttertest.moc"
