@@ -28,8 +28,9 @@ public:
     virtual std::unique_ptr<GameUnderTest> NewGame(const QString &binary) = 0;
 };
 
-// The display of a backend by name: "x11" (Xvfb driven with XTEST) or "wayland" (a headless
-// sway with a virtual keyboard); null for a name it does not know.
+// The display of a backend by name: "x11" (Xvfb driven with XTEST), "wayland" (a headless sway
+// with a virtual keyboard) or "mutter" (a headless GNOME mutter, keys through its remote
+// desktop); null for a name it does not know.
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend);
 // The backends that MakeDisplay knows.
 QStringList DisplayBackends();

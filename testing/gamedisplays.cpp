@@ -1,4 +1,6 @@
 #include "gamedisplay.h"
+#include "kwingame.h"
+#include "muttergame.h"
 #include "swaygame.h"
 #include "x11game.h"
 
@@ -10,10 +12,17 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("wayland")) {
         return std::make_unique<SwayDisplay>();
     }
+    if (backend == QLatin1String("mutter")) {
+        return std::make_unique<MutterDisplay>();
+    }
+    if (backend == QLatin1String("kwin") || backend == QLatin1String("kwin-xwayland")) {
+        return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
+    }
     return nullptr;
 }
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"), QStringLiteral("wayland")};
+    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mutter"),
+            QStringLiteral("kwin"), QStringLiteral("kwin-xwayland")};
 }

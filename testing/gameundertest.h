@@ -54,6 +54,9 @@ public:
     virtual bool Release(GameKey key) = 0;
     bool Tap(GameKey key) { return Press(key) && Release(key); }
     virtual bool SetNumLock(bool on) = 0;
+    // Whether a key reaches the game within a few of its fastest steps, so that a player can
+    // answer before the line has run out: not where the keys queue behind a busy compositor.
+    virtual bool KeysKeepPace() const { return true; }
     // Whether the backend has a pointer to click with.
     virtual bool HasPointer() const = 0;
     // A left click at a point of the client area; false without a pointer.

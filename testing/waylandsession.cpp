@@ -207,7 +207,8 @@ bool WaylandSession::StartMutter()
     // casts, and mutter on one virtual monitor; they end with mutter.
     QFile script(runtime_.filePath(QStringLiteral("mutter.sh")));
     if (!script.open(QIODevice::WriteOnly) ||
-        script.write(QByteArrayLiteral("pipewire & pipewire=$!\n"
+        script.write(QByteArrayLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\" > bus\n"
+                                       "pipewire & pipewire=$!\n"
                                        "wireplumber & wireplumber=$!\n"
                                        "mutter --headless --wayland --virtual-monitor 1024x768 "
                                        "--wayland-display=wayland-mutter & mutter=$!\n"
@@ -250,6 +251,10 @@ bool WaylandSession::StartMutter()
             display_ = QStringLiteral("wayland-mutter");
             xDisplay_ = match.captured(1);
             xAuthority_ = dir.filePath(authority.constFirst());
+            QFile bus(dir.filePath(QStringLiteral("bus")));
+            if (bus.open(QIODevice::ReadOnly)) {
+                busAddress_ = QString::fromLocal8Bit(bus.readAll().trimmed());
+            }
             return true;
         }
         QThread::msleep(20);
@@ -274,6 +279,9 @@ QProcessEnvironment WaylandSession::Environment() const
     if (!xDisplay_.isEmpty()) {
         env.insert(QStringLiteral("DISPLAY"), xDisplay_);
         env.insert(QStringLiteral("XAUTHORITY"), xAuthority_);
+    }
+    if (!busAddress_.isEmpty()) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     }
     // A sanitized build reports the same way here as under X.
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
@@ -394,7 +402,15 @@ VirtualKeyboard::~VirtualKeyboard()
 
 bool VirtualKeyboard::Start(const WaylandSession &session, const QString &binary)
 {
-    session.Prepare(process_, binary, {});
+    const auto prepare = [&session, &binary](QProcess &process) {
+        session.Prepare(process, binary, {});
+    };
+    return Start(prepare);
+}
+
+bool VirtualKeyboard::Start(const std::function<void(QProcess &)> &prepare)
+{
+    prepare(process_);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start();
     if (!process_.waitForStarted()) {

@@ -138,6 +138,22 @@ QByteArray XSession::Property(unsigned long window, const char *name, const char
     return bytes;
 }
 
+QStringList XSession::AtomNames(unsigned long window, const char *name) const
+{
+    const QByteArray bytes = Property(window, name, "ATOM", 64);
+    QStringList names;
+    for (qsizetype at = 0; at + qsizetype(sizeof(long)) <= bytes.size(); at += sizeof(long)) {
+        long atom = 0;
+        std::memcpy(&atom, bytes.constData() + at, sizeof(long));
+        char *text = XGetAtomName(display_, static_cast<Atom>(atom));
+        if (text != nullptr) {
+            names.append(QString::fromLatin1(text));
+            XFree(text);
+        }
+    }
+    return names;
+}
+
 unsigned long XSession::FirstTopLevel(const std::function<bool(unsigned long)> &matches) const
 {
     for (const unsigned long child : Children(DefaultRootWindow(display_))) {
@@ -428,10 +444,19 @@ void XSession::RequestClose(unsigned long window) const
 
 QImage XSession::Grab(unsigned long window, const QRect &area) const
 {
-    const QPoint origin = ClientOrigin(window) + area.topLeft();
-    XImage *shot = XGetImage(display_, DefaultRootWindow(display_), origin.x(), origin.y(),
-                             static_cast<unsigned int>(area.width()),
-                             static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
+    return GrabFrom(DefaultRootWindow(display_), area.translated(ClientOrigin(window)));
+}
+
+QImage XSession::GrabOwn(unsigned long window, const QRect &area) const
+{
+    return GrabFrom(window, area);
+}
+
+QImage XSession::GrabFrom(unsigned long drawable, const QRect &area) const
+{
+    XImage *shot =
+        XGetImage(display_, drawable, area.x(), area.y(), static_cast<unsigned int>(area.width()),
+                  static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
     QImage image(area.size(), QImage::Format_RGB32);
     if (shot == nullptr) {
         image.fill(Qt::magenta);

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -97,6 +98,9 @@ public:
 
     // A part of the window's client area as shown on the screen.
     QImage Grab(unsigned long window, const QRect &area) const;
+    // The same from the window's own contents, where the root window shows nothing of it (a
+    // rootless XWayland, whose compositor puts the windows together).
+    QImage GrabOwn(unsigned long window, const QRect &area) const;
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass.
     bool WaitFor(unsigned long window, const QRect &area,
                  const std::function<bool(const QImage &)> &ready, int timeoutMs) const;
@@ -105,9 +109,13 @@ public:
     // as its bytes (each 32-bit item as a long, as Xlib hands it); empty when the window has
     // none of that type.
     QByteArray Property(unsigned long window, const char *name, const char *type, long longs) const;
+    // The names of the atoms in a window's ATOM property (_NET_WM_STATE and the like).
+    QStringList AtomNames(unsigned long window, const char *name) const;
 
 private:
     void Sync() const;
+    // `area` of the drawable, in its own coordinates.
+    QImage GrabFrom(unsigned long drawable, const QRect &area) const;
     // Whether the window's _NET_WM_NAME is `title`.
     bool HasTitle(unsigned long window, const QString &title) const;
     struct TreeNode

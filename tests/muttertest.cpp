@@ -1,4 +1,5 @@
 #include "waylandsession.h"
+#include "xsession.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,64 +57,6 @@ QString LoadedPlugin(const QProcess &game)
     return {};
 }
 
-// The atoms of a window's property as their names; empty when it has none.
-QStringList AtomsOf(Display *x, Window window, const char *property)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    QStringList names;
-    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False, XA_ATOM, &type,
-                           &format, &items, &after, &data) == Success &&
-        data != nullptr) {
-        const auto *atoms = reinterpret_cast<const Atom *>(data);
-        for (unsigned long i = 0; i < items; ++i) {
-            char *name = XGetAtomName(x, atoms[i]);
-            names.append(QString::fromLatin1(name));
-            XFree(name);
-        }
-        XFree(data);
-    }
-    return names;
-}
-
-// The window that the window manager lists for a client with the game's caption; 0 while
-// there is none.
-Window GameWindow(Display *x)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    Window found = 0;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_CLIENT_LIST", False), 0,
-                           256, False, XA_WINDOW, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        const auto *windows = reinterpret_cast<const Window *>(data);
-        for (unsigned long i = 0; i < items && found == 0; ++i) {
-            unsigned char *name = nullptr;
-            unsigned long length = 0;
-            if (XGetWindowProperty(x, windows[i], XInternAtom(x, "_NET_WM_NAME", False), 0, 64,
-                                   False, XInternAtom(x, "UTF8_STRING", False), &type, &format,
-                                   &length, &after, &name) == Success &&
-                name != nullptr) {
-                if (QString::fromUtf8(reinterpret_cast<const char *>(name),
-                                      static_cast<qsizetype>(length)) ==
-                    QStringLiteral("ムルテカ")) {
-                    found = windows[i];
-                }
-                XFree(name);
-            }
-        }
-        XFree(data);
-    }
-    return found;
-}
-
 // Asks the window manager, as a pager's maximise button does, to maximise the window.
 void RequestMaximise(Display *x, Window window)
 {
@@ -159,15 +102,6 @@ bool WindowManagerCaughtUp(Display *x)
     }
     XDestroyWindow(x, probe);
     return answered;
-}
-
-QSize SizeOf(Display *x, Window window)
-{
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(x, window, &attributes) == 0) {
-        return {};
-    }
-    return {attributes.width, attributes.height};
 }
 
 } // namespace
@@ -233,9 +167,10 @@ void MutterTest::frameOffersMoveAndCloseAlone()
     game.start();
     QVERIFY(game.waitForStarted());
     qputenv("XAUTHORITY", QFile::encodeName(mutter_->XAuthority()));
+    const XSession session(mutter_->XDisplay());
     const std::unique_ptr<Display, decltype(&XCloseDisplay)> x(
         XOpenDisplay(mutter_->XDisplay().toLatin1().constData()), &XCloseDisplay);
-    QVERIFY2(x != nullptr,
+    QVERIFY2(x != nullptr && session.IsOpen(),
              qPrintable(QStringLiteral("cannot open XWayland's display ") + mutter_->XDisplay()));
     Window window = 0;
     QStringList actions;
@@ -243,8 +178,8 @@ void MutterTest::frameOffersMoveAndCloseAlone()
     clock.start();
     // The window manager sets the actions once it has taken the window on.
     while (actions.isEmpty() && game.state() == QProcess::Running && clock.elapsed() < 10000) {
-        window = window != 0 ? window : GameWindow(x.get());
-        actions = window != 0 ? AtomsOf(x.get(), window, "_NET_WM_ALLOWED_ACTIONS") : actions;
+        window = window != 0 ? window : session.WindowOfProcess(game.processId());
+        actions = window != 0 ? session.AtomNames(window, "_NET_WM_ALLOWED_ACTIONS") : actions;
         QTest::qWait(20);
     }
     const auto lastSeen = [&] {
@@ -261,11 +196,11 @@ void MutterTest::frameOffersMoveAndCloseAlone()
         QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(lastSeen()));
     }
 
-    const QSize before = SizeOf(x.get(), window);
+    const QSize before = session.ClientSize(window);
     RequestMaximise(x.get(), window);
     QVERIFY2(WindowManagerCaughtUp(x.get()), "mutter never answered for a window's frame");
-    const QStringList state = AtomsOf(x.get(), window, "_NET_WM_STATE");
-    const QSize after = SizeOf(x.get(), window);
+    const QStringList state = session.AtomNames(window, "_NET_WM_STATE");
+    const QSize after = session.ClientSize(window);
     game.kill();
     game.waitForFinished();
     QVERIFY2(!state.join(QLatin1Char(' ')).contains(QLatin1String("MAXIMIZED")) && after == before,

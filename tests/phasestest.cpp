@@ -175,6 +175,9 @@ void PhasesTest::keypadPlaysOnlyWithNumLock()
     VERIFY_SEEN(
         player_->WaitForFront([](int front) { return front < 300; }, "the line left of 300"));
     // The first player's answer turns the line back.
+    if (!game_->KeysKeepPace()) {
+        QSKIP("the answer would reach the game after the line had run out");
+    }
     QVERIFY(game_->Tap(GameKey::Main1));
     const int turned = Front();
     VERIFY_SEEN(player_->WaitForFront([turned](int front) { return front > turned + 30; },
