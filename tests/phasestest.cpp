@@ -471,6 +471,9 @@ void PhasesTest::noControlTakesComposedText_data()
 void PhasesTest::noControlTakesComposedText()
 {
     QFETCH(Phase, phase);
+    if (!display_->HasComposeKey()) {
+        QSKIP("no compose key on this backend's keyboard");
+    }
     // Under Qt's compose input method a focus object that takes input-method text gets the keys
     // of a compose sequence as one composed character, never as keys; the game's must get them
     // as keys. Compose, 1, 2 composes "½", Compose, Space, Space a no-break space.
