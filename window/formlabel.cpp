@@ -26,12 +26,12 @@ const QStringList &FormLabel::LinesOf(const QString &text) const
         const QFontMetrics metrics = fontMetrics();
         wrapped_ = WrapAtSpaces(text, metrics, width());
         wrappedLefts_.clear();
+        // A line is measured again only where it does not start at the left edge.
         const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+        const bool left = horizontal == Qt::AlignLeft;
         for (const QString &line : std::as_const(wrapped_)) {
-            const int room = width() - metrics.horizontalAdvance(line);
-            wrappedLefts_.append(horizontal == Qt::AlignHCenter ? room / 2
-                                 : horizontal == Qt::AlignRight ? room
-                                                                : 0);
+            const int room = left ? 0 : width() - metrics.horizontalAdvance(line);
+            wrappedLefts_.append(horizontal == Qt::AlignHCenter ? room / 2 : room);
         }
         wrappedText_ = text;
         wrappedFont_ = font();
