@@ -87,11 +87,12 @@ std::optional<Table> MeasurePace(int stepsPerLevel)
     const auto summaries = [&](const QString &key, const QString &label, Unit unit,
                                std::vector<double> Level::*samples, const Summary *all) {
         for (const SummaryPart &part : SummaryParts) {
-            Figure figure = perLevel(QLatin1String(part.Key) + QLatin1Char('_') + key,
-                                     QLatin1String(part.Label) + QLatin1Char(' ') + label, unit,
-                                     [&part, samples](const Level &level) {
-                                         return Summarize(level.*samples).*part.Value;
-                                     });
+            const auto ofLevel = [&part, samples](const Level &level) {
+                return Summarize(level.*samples).*part.Value;
+            };
+            Figure figure =
+                perLevel(QLatin1String(part.Key) + QLatin1Char('_') + key,
+                         QLatin1String(part.Label) + QLatin1Char(' ') + label, unit, ofLevel);
             if (all != nullptr) {
                 figure.Values.emplace_back(all->*part.Value);
             }
@@ -104,8 +105,23 @@ std::optional<Table> MeasurePace(int stepsPerLevel)
     const auto idealStep = [](const Level &level) {
         return IdealStepMs(level.Speed);
     };
+    const auto meanOff = [&](const Level &level) {
+        return Off(Summarize(level.IntervalsMs).Mean, idealStep(level));
+    };
+    const auto late = [&](const Level &level) {
+        return ShareAbove(level.IntervalsMs, idealStep(level) + LateMarginMs);
+    };
+    const auto paints = [&](const Level &level) {
+        return static_cast<double>(level.Frames) / static_cast<double>(steps(level));
+    };
     const auto idealFinish = [](const Level &level) {
         return IdealFinishMs(level.Speed);
+    };
+    const auto finish = [](const Level &level) {
+        return level.FinishMs;
+    };
+    const auto finishOff = [&](const Level &level) {
+        return Off(level.FinishMs, idealFinish(level));
     };
 
     table.Figures.push_back(
@@ -115,28 +131,22 @@ std::optional<Table> MeasurePace(int stepsPerLevel)
         perLevel(QStringLiteral("ideal_step"), QStringLiteral("ideal step"), Unit::Ms, idealStep));
     summaries(QStringLiteral("step"), QStringLiteral("step"), Unit::Ms, &Level::IntervalsMs,
               nullptr);
-    table.Figures.push_back(
-        perLevel(QStringLiteral("mean_step_off_ideal"), QStringLiteral("mean step off its ideal"),
-                 Unit::Share, [&](const Level &level) {
-                     return Off(Summarize(level.IntervalsMs).Mean, idealStep(level));
-                 }));
-    table.Figures.push_back(perLevel(
-        QStringLiteral("late"), QStringLiteral("late by more than %1 ms").arg(LateMarginMs),
-        Unit::Share, [&](const Level &level) {
-            return ShareAbove(level.IntervalsMs, idealStep(level) + LateMarginMs);
-        }));
+    table.Figures.push_back(perLevel(QStringLiteral("mean_step_off_ideal"),
+                                     QStringLiteral("mean step off its ideal"), Unit::Share,
+                                     meanOff));
+    table.Figures.push_back(perLevel(QStringLiteral("late"),
+                                     QStringLiteral("late by more than %1 ms").arg(LateMarginMs),
+                                     Unit::Share, late));
     summaries(QStringLiteral("step_cost"), QStringLiteral("step cost"), Unit::Us,
               &Level::StepCostsUs, &allCost);
-    table.Figures.push_back(perLevel(
-        QStringLiteral("paints"), QStringLiteral("paints"), Unit::PerStep, [&](const Level &level) {
-            return static_cast<double>(level.Frames) / static_cast<double>(steps(level));
-        }));
+    table.Figures.push_back(
+        perLevel(QStringLiteral("paints"), QStringLiteral("paints"), Unit::PerStep, paints));
     table.Figures.push_back(perLevel(QStringLiteral("ideal_finish"), QStringLiteral("ideal finish"),
                                      Unit::Ms, idealFinish));
-    table.Figures.push_back(perLevel(QStringLiteral("finish"), QStringLiteral("finish"), Unit::Ms,
-                                     [](const Level &level) { return level.FinishMs; }));
-    table.Figures.push_back(perLevel(
-        QStringLiteral("finish_off_ideal"), QStringLiteral("finish off its ideal"), Unit::Share,
-        [&](const Level &level) { return Off(level.FinishMs, idealFinish(level)); }));
+    table.Figures.push_back(
+        perLevel(QStringLiteral("finish"), QStringLiteral("finish"), Unit::Ms, finish));
+    table.Figures.push_back(perLevel(QStringLiteral("finish_off_ideal"),
+                                     QStringLiteral("finish off its ideal"), Unit::Share,
+                                     finishOff));
     return table;
 }

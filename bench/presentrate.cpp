@@ -12,8 +12,6 @@ constexpr int SampleMs = 2000;
 // At level 0 a step waits until more than StepThreshold(0) ms of the millisecond clock passed.
 constexpr double StepsPerSecond = 1000.0 / (StepThreshold(0) + 1);
 
-const QRect Window(0, 0, 638, 444);
-
 // Reports per second on `area` over the sample while `during` runs every few ms.
 double RateOver(DamageWatch &damage, const QRect &area, const std::function<void()> &during = {})
 {
@@ -36,16 +34,17 @@ std::optional<PresentFigures> MeasurePresents(X11Display &display)
 {
     const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     Player player(*run);
-    if (!run->Start() || !run->SetNumLock(true) || !player.Begin()) {
+    if (!player.Start()) {
         return std::nullopt;
     }
     DamageWatch damage(display.Display(), run->Window());
     if (!damage.IsWatching()) {
         return std::nullopt;
     }
+    const QRect window(QPoint(), run->ClientSize());
     PresentFigures figures;
     Sleep(SettleMs);
-    figures.StillPerSecond = RateOver(damage, Window);
+    figures.StillPerSecond = RateOver(damage, window);
 
     // The first player holds rock; the second player's scissors and paper take turns, so that
     // one side or the other wins every step, steered from the first step on to keep the line
@@ -61,14 +60,14 @@ std::optional<PresentFigures> MeasurePresents(X11Display &display)
             firstWins = wanted;
         }
     };
-    figures.MovingPerSecond = RateOver(damage, Window, steer);
+    figures.MovingPerSecond = RateOver(damage, window, steer);
     figures.MovingBarPerStep = RateOver(damage, Screen::Bar, steer) / StepsPerSecond;
 
     if (!player.Pause()) {
         return std::nullopt;
     }
     Sleep(SettleMs);
-    figures.PausedPerSecond = RateOver(damage, Window);
+    figures.PausedPerSecond = RateOver(damage, window);
     if (!run->CloseAndCheck(CloseTimeoutMs).isEmpty()) {
         return std::nullopt;
     }

@@ -79,7 +79,7 @@ bool MeasureIdle(X11Display &display, double bareRssKiB, double textRssKiB,
 {
     const std::unique_ptr<X11Game> run = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     Player player(*run);
-    if (!run->Start(ShellSettings) || !player.Begin()) {
+    if (!player.Start(ShellSettings)) {
         return false;
     }
     // The wait between steps polls the clock, so a match in play keeps one core busy.

@@ -62,11 +62,7 @@ WaylandPresents MeasureWaylandPresents(const QString &game)
     const std::unique_ptr<WaylandGame> run = display.NewWaylandGame(game);
     run->SetTap(&tap);
     Player player(*run);
-    if (!run->SetNumLock(true)) {
-        presents.Failure = QStringLiteral("the keyboard did not take Num Lock");
-        return presents;
-    }
-    if (!run->Start() || !player.Begin()) {
+    if (!player.Start()) {
         presents.Failure = QStringLiteral("the game showed no bar: ") + player.Seen();
         return presents;
     }

@@ -17,17 +17,20 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # screen reader does; the validators of the desktop entry and the AppStream metainfo; lintian
 # for the package, mandoc and man for the manual page; Qt's SVG renderer, to draw the installed
 # scalable icon against the PNGs (librsvg drew those); clang-format and clang-tidy; and what
-# packaging needs.
+# packaging needs; and the description of KWin's fake input protocol, which the tests' input
+# device for KWin is built from.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
     dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db qt6-svg-dev
-    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}")
+    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}" plasma-wayland-protocols)
 
 # The compositors of the big desktops, for the tests labelled "desktop": GNOME's mutter with
 # XWayland, and the D-Bus session, PipeWire and its session manager that its screen casts go
-# through. Large (some 80 packages and 250 MB beyond the rest): `scripts/test --skip desktops`
-# leaves them and their tests out.
-MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber)
+# through; KDE's KWin with its Breeze frames, and xwininfo to find an X11 client inside KWin's
+# frame. Large (some 80 packages and 250 MB for mutter, 160 and 185 MB for KWin, beyond the
+# rest): `scripts/test --skip desktops` leaves them and their tests out.
+MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber
+    kwin-wayland kwin-style-breeze x11-utils)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {

@@ -1,4 +1,5 @@
 #include "gamedisplay.h"
+#include "kwingame.h"
 #include "muttergame.h"
 #include "swaygame.h"
 #include "x11game.h"
@@ -14,10 +15,14 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("mutter")) {
         return std::make_unique<MutterDisplay>();
     }
+    if (backend == QLatin1String("kwin") || backend == QLatin1String("kwin-xwayland")) {
+        return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
+    }
     return nullptr;
 }
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mutter")};
+    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mutter"),
+            QStringLiteral("kwin"), QStringLiteral("kwin-xwayland")};
 }

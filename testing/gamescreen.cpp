@@ -170,6 +170,63 @@ int SliderLevel(const QImage &slider)
     return std::abs(position - static_cast<double>(level)) <= 0.25 ? static_cast<int>(level) : -1;
 }
 
+QRect DeviceBox(const QRect &box, double scale)
+{
+    const int left = static_cast<int>(std::ceil(box.left() * scale));
+    const int top = static_cast<int>(std::ceil(box.top() * scale));
+    const int right = static_cast<int>(std::floor((box.right() + 1) * scale)) - 1;
+    const int bottom = static_cast<int>(std::floor((box.bottom() + 1) * scale)) - 1;
+    return {QPoint(left, top), QPoint(right, bottom)};
+}
+
+int DeviceSplitOf(const QImage &client, double scale, QString *fault)
+{
+    const QRect inner = DeviceBox(Bar, scale);
+    const QRgb blue = Blue.rgb();
+    const QRgb red = Red.rgb();
+    const auto at = [&client](int x, int y) {
+        return client.pixel(x, y) | 0xFF000000U;
+    };
+    int split = 0;
+    while (split <= inner.right() && at(split, inner.top()) == blue) {
+        ++split;
+    }
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = 0; x <= inner.right(); ++x) {
+            const QRgb wanted = x < split ? blue : red;
+            if (at(x, y) != wanted) {
+                *fault = QStringLiteral("row %1 column %2 is %3, not %4")
+                             .arg(y)
+                             .arg(x)
+                             .arg(QColor(at(x, y)).name(), QColor(wanted).name());
+                return -1;
+            }
+        }
+    }
+    const QRgb background = at(5, 5);
+    const int above = static_cast<int>(std::floor(40 * scale)) - 1;
+    const int below = static_cast<int>(std::ceil(61 * scale));
+    for (const int y : {above, below}) {
+        for (int x = 0; x <= inner.right(); ++x) {
+            if (at(x, y) != background) {
+                *fault = QStringLiteral("row %1 column %2 is %3 beside the bar")
+                             .arg(y)
+                             .arg(x)
+                             .arg(QColor(at(x, y)).name());
+                return -1;
+            }
+        }
+    }
+    return split;
+}
+
+bool SplitShows(int split, int front, double scale)
+{
+    const double edge = (front + 1) * scale;
+    return split >= static_cast<int>(std::floor(edge)) &&
+           split <= static_cast<int>(std::ceil(edge));
+}
+
 QPoint Centre(const QRect &area)
 {
     return area.center();

@@ -27,6 +27,16 @@ inline const QColor Red(255, 0, 0);
 // The front line when the bar is exactly a blue part then a red part (blue columns 0 to f, red
 // f + 1 to 637, every row alike), otherwise -1.
 int SplitOf(const QImage &bar);
+// At other scales (a device pixel per `scale` of the form's each way):
+// the device pixels that lie wholly inside a box of form pixels;
+QRect DeviceBox(const QRect &box, double scale);
+// the first red device column of the bar in a picture of the client area, blue from the left
+// edge, then red, alike in every row the bar covers wholly, and background in the nearest rows
+// it does not touch; -1 with what is wrong in `fault` otherwise;
+int DeviceSplitOf(const QImage &client, double scale, QString *fault);
+// whether that column shows the front line at `front`: exactly at a whole scale; at a fractional
+// one the column that the last blue and the first red form pixel share may take either colour.
+bool SplitShows(int split, int front, double scale);
 // True when some pixel has exactly this colour.
 bool HasColour(const QImage &image, const QColor &colour);
 // How dark a pixel must be to count as ink, text or line: below this grey level. Antialiased

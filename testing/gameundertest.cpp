@@ -25,6 +25,11 @@ QString GameUnderTest::CloseAndCheck(int timeoutMs)
     return SanitizerReports();
 }
 
+QString GameUnderTest::AfterTest(bool passed, int timeoutMs)
+{
+    return passed ? CloseAndCheck(timeoutMs) : SanitizerReports();
+}
+
 bool GameUnderTest::WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
                             int timeoutMs, QImage *last) const
 {

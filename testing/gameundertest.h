@@ -75,6 +75,9 @@ public:
     // Closes the game if it still runs; empty when it then ended cleanly within `timeoutMs`
     // and reported nothing, otherwise what went wrong.
     QString CloseAndCheck(int timeoutMs);
+    // What a test's cleanup asks of its game: after a test that passed, CloseAndCheck; after
+    // one that failed, which may have left the game anywhere, only its sanitizer reports.
+    QString AfterTest(bool passed, int timeoutMs);
 
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass;
     // `last` gets the last grab, for a failure message.

@@ -2,6 +2,8 @@
 
 #include "gamescreen.h"
 
+#include "flow/matchflow.h"
+
 #include <QThread>
 
 using namespace Screen;
@@ -10,22 +12,39 @@ namespace {
 
 // From the middle past either end of the bar: 320 + 3 x 107 = 641, 320 - 3 x 107 = -1.
 constexpr int StepsToWin = 107;
-constexpr int FinishSizes = 42;
 
 } // namespace
 
-// Every step waits for more than 2 x speed ms of the tick counter. Only three quarters are asked
-// for, and only as a lower bound: a slow machine makes the game slower, never faster.
+// Every step waits until the tick counter has moved on by more than its threshold. Only three
+// quarters are asked for, and only as a lower bound: a slow machine makes the game slower, never
+// faster.
 int Player::LeastMatchMs(int speed)
 {
-    return (StepsToWin - 1) * (2 * speed + 1) * 3 / 4;
+    return (StepsToWin - 1) * static_cast<int>(StepThreshold(speed) + 1) * 3 / 4;
 }
 
-// 42 sizes of more than 3 x speed + 7 ms each. Only half is asked for, since the finish is timed
-// from when the player sees the line at the end.
+// Each size of the finish waits until the counter has moved on by more than its threshold, which
+// takes the threshold's ms and one more, less what was left of the ms it started in. The finish is
+// timed from before the last look that did not see the line at the end, so that a late look can
+// only lengthen it: nine tenths of the ideal are asked for, more than a finish that waits a ms
+// a size too little has at the slow levels.
 int Player::LeastFinishMs(int speed)
 {
-    return FinishSizes * (3 * speed + 8) / 2;
+    return FinishSizes * static_cast<int>(FinishThreshold(speed) + 1) * 9 / 10;
+}
+
+bool Player::Start(const QStringList &environment)
+{
+    if (!game_.SetNumLock(true)) {
+        seen_ = QStringLiteral("the keyboard did not take Num Lock");
+        return false;
+    }
+    if (!game_.Start(environment)) {
+        seen_ = QStringLiteral("no window; the game is %1; it said: %2")
+                    .arg(game_.Ending(), game_.Errors());
+        return false;
+    }
+    return Begin();
 }
 
 bool Player::Begin()
@@ -155,8 +174,8 @@ bool Player::FinishColours() const
 {
     const QImage first = Grab(Shout1);
     const QImage second = Grab(Shout2);
-    return BluishPixels(first) > 0 && ReddishPixels(second) > 0 && HasColour(first, Blue) &&
-           HasColour(second, Red);
+    return BluishPixels(first) > 0 && ReddishPixels(second) > 0 && HasColour(first, Screen::Blue) &&
+           HasColour(second, Screen::Red);
 }
 
 bool Player::NoShoutColours() const
@@ -219,21 +238,39 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     }
     // The second player's win leaves only the first column blue.
     const int end = firstPlayer ? 637 : 0;
-    if (!WaitForFront([end](int front) { return front == end; }, "the line at the end")) {
+    // The line reached the end after the start of the last look that saw it elsewhere.
+    qint64 looked = 0;
+    qint64 notYet = 0;
+    const auto atTheEnd = [this, end, &clock, &looked, &notYet] {
+        looked = clock.elapsed();
+        if (Front() == end) {
+            return true;
+        }
+        notYet = looked;
+        return false;
+    };
+    if (!WaitFor(atTheEnd, "the line at the end")) {
         return false;
     }
-    ended_.start();
-    const qint64 took = clock.elapsed();
+    ended_ = clock;
+    endedAfter_ = notYet;
+    const qint64 took = looked;
     qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
           qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
-    if (took < LeastMatchMs(speed_)) {
-        seen_ = QStringLiteral("a match at speed %1 took only %2 ms, at least %3 expected")
-                    .arg(speed_)
-                    .arg(took)
-                    .arg(LeastMatchMs(speed_));
-        return false;
+    return TookAtLeast("a match", took, LeastMatchMs(speed_));
+}
+
+bool Player::TookAtLeast(const char *what, qint64 took, int least)
+{
+    if (took >= least) {
+        return true;
     }
-    return true;
+    seen_ = QStringLiteral("%1 at speed %2 took only %3 ms, at least %4 expected")
+                .arg(QString::fromUtf8(what))
+                .arg(speed_)
+                .arg(took)
+                .arg(least);
+    return false;
 }
 
 bool Player::AwaitRematch()
@@ -241,16 +278,9 @@ bool Player::AwaitRematch()
     if (!WaitFor([this] { return RematchShown(); }, "the rematch button")) {
         return false;
     }
-    const qint64 took = ended_.elapsed();
-    qInfo("the finish at speed %d took %lld ms on screen", speed_, took);
-    if (took < LeastFinishMs(speed_)) {
-        seen_ = QStringLiteral("the finish at speed %1 took only %2 ms, at least %3 expected")
-                    .arg(speed_)
-                    .arg(took)
-                    .arg(LeastFinishMs(speed_));
-        return false;
-    }
-    return true;
+    const qint64 took = ended_.elapsed() - endedAfter_;
+    qInfo("the finish at speed %d took at most %lld ms on screen", speed_, took);
+    return TookAtLeast("the finish", took, LeastFinishMs(speed_));
 }
 
 bool Player::Reach(Phase phase, SliderWay way)
@@ -272,9 +302,9 @@ bool Player::Reach(Phase phase, SliderWay way)
         if (!WaitForFront([](int front) { return front > 340; }, "the line past 340")) {
             return false;
         }
-        // Seven steps, each more than 8 ms after the one before.
+        // Seven steps, each waiting out the slowest threshold after the one before.
         const qint64 took = clock.elapsed();
-        if (took < 6 * 9 * 3 / 4) {
+        if (took < 6 * static_cast<qint64>(StepThreshold(SlowestLevel) + 1) * 3 / 4) {
             seen_ = QStringLiteral("seven slow steps in %1 ms").arg(took);
             return false;
         }

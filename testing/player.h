@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -36,6 +37,8 @@ class Player
 public:
     explicit Player(GameUnderTest &game) : game_(game) {}
 
+    // Starts the game with Num Lock on and Begins; on a failure Seen() says what became of it.
+    bool Start(const QStringList &environment = {});
     // Waits for the first step, the bar split at 320, and keeps the pictures of the hidden
     // speed controls and start button to tell them from shown ones.
     bool Begin();
@@ -87,13 +90,17 @@ public:
     static constexpr int Still = 150;
 
 private:
+    // Whether `took` ms reach `least`; if not, Seen() says so of `what` at the speed level.
+    bool TookAtLeast(const char *what, qint64 took, int least);
+
     GameUnderTest &game_;
     QImage startOk_;
     QImage startSlider_;
     QImage startButton_;
     int speed_ = 0;
-    // Since the line was first seen at an end.
+    // The line reached an end `endedAfter_` ms or later into `ended_`.
     QElapsedTimer ended_;
+    qint64 endedAfter_ = 0;
     QString seen_;
 };
 

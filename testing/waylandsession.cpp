@@ -402,7 +402,15 @@ VirtualKeyboard::~VirtualKeyboard()
 
 bool VirtualKeyboard::Start(const WaylandSession &session, const QString &binary)
 {
-    session.Prepare(process_, binary, {});
+    const auto prepare = [&session, &binary](QProcess &process) {
+        session.Prepare(process, binary, {});
+    };
+    return Start(prepare);
+}
+
+bool VirtualKeyboard::Start(const std::function<void(QProcess &)> &prepare)
+{
+    prepare(process_);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start();
     if (!process_.waitForStarted()) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 
 // A headless Wayland compositor for one test program, with a runtime folder of its own: sway, or
@@ -119,6 +120,9 @@ public:
 
     // Puts the keyboard on the session's seat; false, with the reason in Failure(), if not.
     bool Start(const WaylandSession &session, const QString &binary);
+    // The same for a compositor of another kind: `prepare` sets up the keyboard's program,
+    // which takes the same commands.
+    bool Start(const std::function<void(QProcess &)> &prepare);
     QString Failure() const { return failure_; }
 
     // Each returns once the compositor has the key.
@@ -126,9 +130,10 @@ public:
     bool Release(unsigned int key) { return Send(QStringLiteral("up %1").arg(key)); }
     bool Tap(unsigned int key) { return Press(key) && Release(key); }
     bool SetNumLock(bool on) { return Send(QStringLiteral("numlock %1").arg(on ? 1 : 0)); }
+    // A command line of the keyboard's program; true once it answers that it is done.
+    bool Send(const QString &command);
 
 private:
-    bool Send(const QString &command);
     bool Expect(const QByteArray &answer);
 
     QProcess process_;

@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +241,46 @@ void XSession::Tap(unsigned long keysym) const
 {
     Press(keysym);
     Release(keysym);
+}
+
+bool XSession::Bind(unsigned long keysym) const
+{
+    if (XKeysymToKeycode(display_, keysym) != 0) {
+        return true;
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    int perCode = 0;
+    KeySym *map =
+        XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    if (map == nullptr) {
+        return false;
+    }
+    // The highest key without any symbol.
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; --code) {
+        const KeySym *symbols = map + static_cast<std::ptrdiff_t>(code - first) * perCode;
+        if (std::all_of(symbols, symbols + perCode, [](KeySym s) { return s == NoSymbol; })) {
+            spare = code;
+        }
+    }
+    XFree(map);
+    if (spare == 0) {
+        return false;
+    }
+    KeySym symbol = keysym;
+    XChangeKeyboardMapping(display_, spare, 1, &symbol, 1);
+    Sync();
+    // Xlib keeps its copy of the mapping until told it changed.
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = display_;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = spare;
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
+    return XKeysymToKeycode(display_, keysym) == spare;
 }
 
 bool XSession::NumLock() const

@@ -65,6 +65,9 @@ public:
     void Tap(unsigned long keysym) const;
     bool NumLock() const;
     void SetNumLock(bool on) const;
+    // Gives the keysym a key of the keyboard if none has it (Multi_key, say, which a plain PC
+    // keymap lacks); programs that start later find it in their keymap.
+    bool Bind(unsigned long keysym) const;
 
     // A left click at a point of the window's client area.
     void Click(unsigned long window, QPoint at) const;

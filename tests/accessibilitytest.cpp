@@ -1,4 +1,4 @@
-#include "x11game.h"
+#include "gamedisplay.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,8 +8,6 @@
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QTest>
-
-#include <X11/keysym.h>
 
 #include <memory>
 
@@ -101,11 +99,10 @@ private:
     // All names of objects of that role, for a failure message.
     QString NamesOf(uint role) const;
 
-    std::unique_ptr<X11Display> display_;
-    std::unique_ptr<X11Game> game_;
+    std::unique_ptr<GameDisplay> display_;
+    std::unique_ptr<GameUnderTest> game_;
     std::unique_ptr<QDBusConnection> bus_;
     AccessibleRef application_;
-    unsigned long window_ = 0;
 };
 
 void AccessibilityTest::initTestCase()
@@ -126,15 +123,13 @@ void AccessibilityTest::initTestCase()
         QDBusConnection::connectToBus(address.value(), QStringLiteral("a11y")));
     QVERIFY2(bus_->isConnected(), qPrintable(bus_->lastError().message()));
 
-    display_ = std::make_unique<X11Display>();
+    display_ = MakeDisplay(QStringLiteral("x11"));
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
-    display_->Session().SetNumLock(true);
+    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY(game_->SetNumLock(true));
     // Qt speaks to the accessibility bus only when a screen reader runs, unless told to always.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    game_ = std::make_unique<X11Game>(display_->Session(), display_->Display(),
-                                      QStringLiteral(MURUTEKA_BINARY));
-    QVERIFY2(game_->Start(), qPrintable(game_->Ending() + QLatin1String(": ") + game_->Errors()));
-    window_ = game_->Window();
+    QVERIFY2(game_->Start({QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")}),
+             qPrintable(game_->Ending() + QLatin1String(": ") + game_->Errors()));
 
     // The registry lists every program that registered, each by the name of its application.
     const AccessibleRef desktop{QStringLiteral("org.a11y.atspi.Registry"),

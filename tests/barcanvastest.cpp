@@ -12,6 +12,7 @@ constexpr QSize Client(638, 444);
 const QColor Background(0xd4, 0xd0, 0xc8);
 constexpr QRgb Blue = 0xff0000ff;
 constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Green = 0xff00ff00;
 
 // A FillBox call: both corners, in either order, and the colour.
 struct Box
@@ -71,6 +72,12 @@ void BarCanvasTest::sendsWhatDiffersFromTheScreen_data()
         << Step(320) << Boxes{{0, 40, 10, 60, Red}, {0, 40, 10, 60, Blue}} << 1.0 << QRect();
     QTest::newRow("several steps between two sends")
         << Step(320) << Step(323) + Step(326) + Step(329) << 1.0 << QRect(321, 40, 9, 21);
+    QTest::newRow("a third colour over both")
+        << Step(320) << Boxes{{310, 45, 330, 50, Green}} << 1.0 << QRect(310, 45, 21, 6);
+    QTest::newRow("the background's colour over the bar sends it")
+        << Step(320) << Boxes{{0, 40, 9, 60, Background.rgb()}} << 1.0 << QRect(0, 40, 10, 21);
+    QTest::newRow("the background's colour over the background sends nothing")
+        << Boxes{} << Boxes{{0, 100, 9, 110, Background.rgb()}} << 1.0 << QRect();
     QTest::newRow("a box on rows of its own")
         << Step(320) << Boxes{{5, 100, 9, 110, Blue}} << 1.0 << QRect(5, 100, 5, 11);
     QTest::newRow("only the part that differs")

@@ -1,10 +1,9 @@
 #include "displaywatch.h"
 #include "gamescreen.h"
+#include "player.h"
 #include "x11game.h"
 
 #include <QTest>
-
-#include <X11/keysym.h>
 
 #include <cmath>
 #include <memory>
@@ -15,6 +14,7 @@ namespace {
 
 // Large enough for the window at twice its size.
 const QSize ScreenSize(1600, 1200);
+constexpr int Soon = Player::Soon;
 
 struct TextBox
 {
@@ -38,16 +38,6 @@ const TextBox PauseLabels[] = {
     {"Label11", {72, 376, 24, 17}, 1, false, true},
     {"Label12", {512, 376, 33, 17}, 1, false},
 };
-
-// The device pixels that lie wholly inside a box of form pixels at `scale`.
-QRect DeviceBox(const QRect &box, double scale)
-{
-    const int left = static_cast<int>(std::ceil(box.left() * scale));
-    const int top = static_cast<int>(std::ceil(box.top() * scale));
-    const int right = static_cast<int>(std::floor((box.right() + 1) * scale)) - 1;
-    const int bottom = static_cast<int>(std::floor((box.bottom() + 1) * scale)) - 1;
-    return {QPoint(left, top), QPoint(right, bottom)};
-}
 
 // What is wrong with the text in `image`, a label's box on the screen at `scale`: nothing
 // drawn, lines taller than the form's 9 points, ink at an edge where the label cuts its text,
@@ -91,60 +81,6 @@ QString TextFault(const QImage &image, const TextBox &label, double scale)
     return {};
 }
 
-// The bar at `scale`, read in device pixels: blue from the left edge, then red, alike in every
-// row the bar covers wholly, and background in the nearest rows it does not touch. Returns the
-// first red column, or -1 with what is wrong in `fault`.
-int BarSplit(const QImage &window, double scale, QString &fault)
-{
-    const QRect inner = DeviceBox(QRect(0, 40, 638, 21), scale);
-    const QRgb blue = Blue.rgb();
-    const QRgb red = Red.rgb();
-    const auto at = [&window](int x, int y) {
-        return window.pixel(x, y) | 0xFF000000U;
-    };
-    int split = 0;
-    while (split <= inner.right() && at(split, inner.top()) == blue) {
-        ++split;
-    }
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        for (int x = 0; x <= inner.right(); ++x) {
-            const QRgb wanted = x < split ? blue : red;
-            if (at(x, y) != wanted) {
-                fault = QStringLiteral("row %1 column %2 is %3, not %4")
-                            .arg(y)
-                            .arg(x)
-                            .arg(QColor(at(x, y)).name(), QColor(wanted).name());
-                return -1;
-            }
-        }
-    }
-    const QRgb background = at(5, 5);
-    const int above = static_cast<int>(std::floor(40 * scale)) - 1;
-    const int below = static_cast<int>(std::ceil(61 * scale));
-    for (const int y : {above, below}) {
-        for (int x = 0; x <= inner.right(); ++x) {
-            if (at(x, y) != background) {
-                fault = QStringLiteral("row %1 column %2 is %3 beside the bar")
-                            .arg(y)
-                            .arg(x)
-                            .arg(QColor(at(x, y)).name());
-                return -1;
-            }
-        }
-    }
-    return split;
-}
-
-// Whether a bar split at device column `split` shows the front line at `front`: exactly at a
-// whole scale; at a fractional one the column that the last blue and the first red form pixel
-// share may take either colour.
-bool SplitShows(int split, int front, double scale)
-{
-    const double edge = (front + 1) * scale;
-    return split >= static_cast<int>(std::floor(edge)) &&
-           split <= static_cast<int>(std::ceil(edge));
-}
-
 } // namespace
 
 class DisplayScaleTest : public QObject
@@ -163,10 +99,10 @@ private slots:
 
 private:
     // Starts the game and waits for its first picture; the window's size in device pixels.
-    QSize Launch(const QProcessEnvironment &env, double scale);
+    QSize Launch(const QStringList &environment, double scale);
+    QImage Grab(const QRect &area) const { return game_->Grab(area); }
 
     std::unique_ptr<X11Display> display_;
-    const XSession *x_ = nullptr;
     std::unique_ptr<X11Game> game_;
     unsigned long window_ = 0;
 };
@@ -175,35 +111,34 @@ void DisplayScaleTest::initTestCase()
 {
     display_ = std::make_unique<X11Display>(ScreenSize);
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
-    x_ = &display_->Session();
 }
 
 void DisplayScaleTest::cleanup()
 {
-    // A test that failed may leave the game running; it is killed, its reports still count.
-    const QString reports = game_ ? game_->SanitizerReports() : QString();
+    if (game_) {
+        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
+    }
     game_.reset();
     SetXftDpi(display_->Display(), 0);
-    QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
-QSize DisplayScaleTest::Launch(const QProcessEnvironment &env, double scale)
+QSize DisplayScaleTest::Launch(const QStringList &environment, double scale)
 {
-    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
-    if (!game_->Start(env.toStringList())) {
+    game_ = std::make_unique<X11Game>(display_->Session(), display_->Display(),
+                                      QStringLiteral(MURUTEKA_BINARY));
+    if (!game_->SetNumLock(true) || !game_->Start(environment)) {
         return {};
     }
     window_ = game_->Window();
     const QSize size(static_cast<int>(std::lround(638 * scale)),
                      static_cast<int>(std::lround(444 * scale)));
     // The first step splits the bar in the middle.
-    x_->WaitFor(
-        window_, QRect(QPoint(), size),
-        [scale](const QImage &shot) {
-            QString fault;
-            return SplitShows(BarSplit(shot, scale, fault), 320, scale);
-        },
-        5000);
+    const auto firstStep = [scale](const QImage &shot) {
+        QString fault;
+        return SplitShows(DeviceSplitOf(shot, scale, &fault), 320, scale);
+    };
+    game_->WaitFor(QRect(QPoint(), size), firstStep, Soon);
     return size;
 }
 
@@ -236,16 +171,12 @@ void DisplayScaleTest::textKeepsToTheLayout()
     QFETCH(double, scale);
 
     SetXftDpi(display_->Display(), xftDpi);
-    QProcessEnvironment env;
-    for (const QString &setting : environment) {
-        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-    }
-    const QSize size = Launch(env, scale);
+    const QSize size = Launch(environment, scale);
     QVERIFY2(size.isValid(), "the game did not show its window");
 
-    const QImage start = x_->Grab(window_, QRect(QPoint(), size));
+    const QImage start = Grab(QRect(QPoint(), size));
     QString bar;
-    const int split = BarSplit(start, scale, bar);
+    const int split = DeviceSplitOf(start, scale, &bar);
     QVERIFY2(bar.isEmpty(), qPrintable(bar));
     QVERIFY2(SplitShows(split, 320, scale), qPrintable(QString::number(split)));
     for (const TextBox &label : StartLabels) {
@@ -253,16 +184,14 @@ void DisplayScaleTest::textKeepsToTheLayout()
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
-    x_->Tap(XK_Escape);
+    QVERIFY(game_->Tap(GameKey::Escape));
     const QRect slowEnd = DeviceBox(PauseLabels[1].box, scale);
-    QVERIFY(x_->WaitFor(window_, slowEnd, HasInk, 5000));
-    const QImage paused = x_->Grab(window_, QRect(QPoint(), size));
+    QVERIFY(game_->WaitFor(slowEnd, HasInk, Soon));
+    const QImage paused = Grab(QRect(QPoint(), size));
     for (const TextBox &label : PauseLabels) {
         const QString fault = TextFault(paused.copy(DeviceBox(label.box, scale)), label, scale);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
-    x_->RequestClose(window_);
-    QVERIFY(game_->EndsCleanly(2000));
 }
 
 void DisplayScaleTest::barStaysWholeWhileMoving_data()
@@ -283,26 +212,19 @@ void DisplayScaleTest::barStaysWholeWhileMoving()
 
     // Each step sends the screen only the columns the line crossed; at every picture, at a
     // fractional scale too, they must meet the rest without a seam.
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    const QSize size = Launch(env, scale);
+    const QSize size = Launch({QStringLiteral("QT_SCALE_FACTOR=") + QString::number(scale)}, scale);
     QVERIFY2(size.isValid(), "the game did not show its window");
-    x_->SetNumLock(true);
-    x_->Tap(firstPlayer ? XK_1 : XK_KP_1);
+    QVERIFY(game_->Tap(firstPlayer ? GameKey::Main1 : GameKey::Pad1));
     const int end = firstPlayer ? 637 : 0;
     const QRect band(0, 0, size.width(), static_cast<int>(std::ceil(62 * scale)) + 1);
     QString fault;
     int split = -1;
-    QVERIFY(x_->WaitFor(
-        window_, band,
-        [&](const QImage &shot) {
-            split = BarSplit(shot, scale, fault);
-            return split < 0 || SplitShows(split, end, scale);
-        },
-        5000));
+    const auto endOrFault = [&](const QImage &shot) {
+        split = DeviceSplitOf(shot, scale, &fault);
+        return split < 0 || SplitShows(split, end, scale);
+    };
+    QVERIFY(game_->WaitFor(band, endOrFault, Soon));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    x_->RequestClose(window_);
-    QVERIFY(game_->EndsCleanly(2000));
 }
 
 void DisplayScaleTest::presentsOnlyChanges()
@@ -314,61 +236,57 @@ void DisplayScaleTest::presentsOnlyChanges()
     const QRect window(QPoint(), size);
 
     // No key yet: the steps run, the line holds, the shouts stay; nothing is drawn.
-    const QImage noRematch = x_->Grab(window_, Command2);
+    const QImage noRematch = Grab(Command2);
     damage.Take(window);
     QTest::qWait(300);
     QCOMPARE(damage.Take(window), 0);
 
     // The first player alone: 107 steps take the line from the middle past the right end, each
     // drawn once at most.
-    x_->Tap(XK_2);
+    QVERIFY(game_->Tap(GameKey::Main2));
     const auto pastTheRightEnd = [](const QImage &bar) {
         return SplitOf(bar) == 637;
     };
-    QVERIFY(x_->WaitFor(window_, Bar, pastTheRightEnd, 5000));
+    QVERIFY(game_->WaitFor(Bar, pastTheRightEnd, Soon));
     const int barDrawn = damage.Take(Bar);
     QVERIFY2(barDrawn > 0 && barDrawn <= (641 - 320) / 3, qPrintable(QString::number(barDrawn)));
 
     // Waiting for the rematch, still.
-    QVERIFY(x_->WaitFor(
-        window_, Command2, [&noRematch](const QImage &area) { return area != noRematch; }, 5000));
+    const auto rematchShown = [&noRematch](const QImage &area) {
+        return area != noRematch;
+    };
+    QVERIFY(game_->WaitFor(Command2, rematchShown, Soon));
     QTest::qWait(100);
     damage.Take(window);
     QTest::qWait(300);
     QCOMPARE(damage.Take(window), 0);
-    x_->RequestClose(window_);
-    QVERIFY(game_->EndsCleanly(2000));
 }
 
 void DisplayScaleTest::backgroundFillsALargerWindow()
 {
     const QSize size = Launch({}, 1.0);
     QVERIFY2(size.isValid(), "the game did not show its window");
-    const QRgb background = x_->Grab(window_, QRect(5, 5, 1, 1)).pixel(0, 0);
+    const QRgb background = Grab(QRect(5, 5, 1, 1)).pixel(0, 0);
     const QSize larger(800, 560);
     ResizeWindow(display_->Display(), window_, larger);
     // Right of the form, below it, and the far corner.
     const QList<QPoint> beyond{{700, 100}, {100, 500}, {638, 0}, {0, 444}, {799, 559}};
     QPoint wrong;
-    const bool filled = x_->WaitFor(
-        window_, QRect(QPoint(), larger),
-        [&](const QImage &shot) {
-            for (const QPoint &at : beyond) {
-                if (shot.pixel(at) != background) {
-                    wrong = at;
-                    return false;
-                }
+    const auto allBackground = [&](const QImage &shot) {
+        for (const QPoint &at : beyond) {
+            if (shot.pixel(at) != background) {
+                wrong = at;
+                return false;
             }
-            return true;
-        },
-        3000);
+        }
+        return true;
+    };
+    const bool filled = game_->WaitFor(QRect(QPoint(), larger), allBackground, 3000);
     QVERIFY2(
         filled,
         qPrintable(QStringLiteral("%1,%2 is not the background").arg(wrong.x()).arg(wrong.y())));
     // The game goes on in the form's own corner.
-    QVERIFY(SplitOf(x_->Grab(window_, Bar)) >= 0);
-    x_->RequestClose(window_);
-    QVERIFY(game_->EndsCleanly(2000));
+    QVERIFY(SplitOf(Grab(Bar)) >= 0);
 }
 
 QTEST_GUILESS_MAIN(DisplayScaleTest)

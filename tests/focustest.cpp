@@ -1,4 +1,5 @@
 #include "gamescreen.h"
+#include "player.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
@@ -9,15 +10,13 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Screen;
 
 namespace {
 
-// Generous bounds for things that take a few ms; only a fault comes near them.
-constexpr int Soon = 5000;
-// How long a picture must hold to count as still.
-constexpr int Still = 150;
+constexpr int Soon = Player::Soon;
 // The client area the game keeps.
 constexpr int ClientHeight = 444;
 
@@ -56,6 +55,12 @@ enum class Moves
 
 Q_DECLARE_METATYPE(Input)
 Q_DECLARE_METATYPE(Moves)
+Q_DECLARE_METATYPE(GameKey)
+Q_DECLARE_METATYPE(Phase)
+Q_DECLARE_METATYPE(std::optional<GameKey>)
+
+// A failed check that says what the screen showed last, as the helper that failed saw it.
+#define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(player_->Seen()))
 
 // The built game under a window manager, driven by keys and clicks as a player drives it: the
 // control that holds the focus keeps it, the window sits in the middle of the screen frame and
@@ -79,51 +84,26 @@ private slots:
     void keypadWithModifiers();
     void sliderHasNoMenu();
     void wheelMovesOneLevelPerNotch();
+    void noControlTakesComposedText_data();
+    void noControlTakesComposedText();
 
 private:
-    QImage Grab(const QRect &area) const { return x_->Grab(window_, area); }
-    bool WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
-                 int timeoutMs = Soon) const
-    {
-        return x_->WaitFor(window_, area, ready, timeoutMs);
-    }
     // A click of a pointer button that the game has got before any key that follows.
     void Click(QPoint at, unsigned int button = 1) const { x_->ClickButton(window_, at, button); }
-    int Front() const { return SplitOf(Grab(Bar)); }
-    bool WaitForFront(const std::function<bool(int)> &ready) const
-    {
-        return WaitFor(Bar, [&ready](const QImage &bar) {
-            const int front = SplitOf(bar);
-            return front >= 0 && ready(front);
-        });
-    }
-    bool HoldsAt(int front) const;
-    bool RematchShown() const { return Grab(Command2) != startButton_; }
-    bool SpeedControlsShown() const
-    {
-        return Grab(Command1) != startOk_ && Grab(HScroll1) != startSlider_;
-    }
-    bool SpeedControlsHidden() const
-    {
-        return Grab(Command1) == startOk_ && Grab(HScroll1) == startSlider_;
-    }
     void Apply(Input input) const;
-    void WinAMatch();
-    void Pause();
+    // The rows of inputs that neither the rematch button nor the slider may lose the focus to.
+    static void AddInputsForEitherControl();
     // Takes the slider to the slow end with a click in its track and back with another, each
     // seen on the screen, leaving it at level 0.
-    void VisitSliderEnds();
-    bool WaitForLevel(int level, QString *seen) const;
+    bool VisitSliderEnds();
 
     std::unique_ptr<X11Display> display_;
     const XSession *x_ = nullptr;
     std::unique_ptr<QTemporaryDir> wmConfig_;
     std::unique_ptr<QProcess> wm_;
     std::unique_ptr<X11Game> game_;
+    std::unique_ptr<Player> player_;
     unsigned long window_ = 0;
-    QImage startOk_;
-    QImage startSlider_;
-    QImage startButton_;
 };
 
 namespace {
@@ -160,6 +140,8 @@ void FocusTest::initTestCase()
         QThread::msleep(10);
     }
     QVERIFY2(x_->HasWindowManager(), "openbox did not take over the screen");
+    // The compose key, for text composed by an input method.
+    QVERIFY(x_->Bind(XK_Multi_key));
 }
 
 void FocusTest::cleanupTestCase()
@@ -175,50 +157,26 @@ void FocusTest::cleanupTestCase()
 
 void FocusTest::init()
 {
-    x_->SetNumLock(true);
     game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
-    if (!game_->Start()) {
-        const QString state =
-            game_->IsRunning() ? QStringLiteral("still runs") : QStringLiteral("has ended");
-        QFAIL(qPrintable(QStringLiteral("no window of the game; it %1; its errors: %2")
-                             .arg(state, game_->Errors())));
-    }
+    player_ = std::make_unique<Player>(*game_);
+    VERIFY_SEEN(player_->Start());
     window_ = game_->Window();
     QCOMPARE(window_, x_->FindClient(QStringLiteral("ムルテカ"), 0));
     x_->Focus(window_);
-    QVERIFY(WaitForFront([](int front) { return front == 320; }));
-    startOk_ = Grab(Command1);
-    startSlider_ = Grab(HScroll1);
-    startButton_ = Grab(Command2);
 }
 
 void FocusTest::cleanup()
 {
-    for (const unsigned long modifier : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Alt_L}) {
-        x_->Release(modifier);
-    }
-    if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        QVERIFY(game_->RequestClose());
-        QVERIFY2(game_->EndsCleanly(Soon), qPrintable(game_->Ending()));
-    }
     if (game_) {
-        const QString reports = game_->SanitizerReports();
-        QVERIFY2(reports.isEmpty(), qPrintable(reports));
-    }
-    game_.reset();
-}
-
-bool FocusTest::HoldsAt(int front) const
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < Still) {
-        if (Front() != front) {
-            return false;
+        for (const GameKey modifier :
+             {GameKey::LeftShift, GameKey::RightShift, GameKey::LeftCtrl, GameKey::LeftAlt}) {
+            game_->Release(modifier);
         }
-        QThread::msleep(10);
+        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
-    return Front() == front;
+    player_.reset();
+    game_.reset();
 }
 
 void FocusTest::Apply(Input input) const
@@ -234,26 +192,26 @@ void FocusTest::Apply(Input input) const
         Click(Background, 3);
         break;
     case Input::Tab:
-        x_->Tap(XK_Tab);
+        game_->Tap(GameKey::Tab);
         break;
     case Input::ShiftTab:
-        x_->Press(XK_Shift_L);
-        x_->Tap(XK_Tab);
-        x_->Release(XK_Shift_L);
+        game_->Press(GameKey::LeftShift);
+        game_->Tap(GameKey::Tab);
+        game_->Release(GameKey::LeftShift);
         break;
     case Input::RightArrow:
-        x_->Tap(XK_Right);
+        game_->Tap(GameKey::Right);
         break;
     case Input::LeftArrow:
-        x_->Tap(XK_Left);
+        game_->Tap(GameKey::Left);
         break;
     case Input::DownArrow:
-        x_->Tap(XK_Down);
+        game_->Tap(GameKey::Down);
         break;
     case Input::KeypadTwoNumLockOff:
-        x_->SetNumLock(false);
-        x_->Tap(XK_KP_2);
-        x_->SetNumLock(true);
+        game_->SetNumLock(false);
+        game_->Tap(GameKey::Pad2);
+        game_->SetNumLock(true);
         break;
     case Input::OkPressedReleasedElsewhere:
         x_->Drag(window_, Centre(Command1), Background);
@@ -264,43 +222,18 @@ void FocusTest::Apply(Input input) const
     }
 }
 
-void FocusTest::WinAMatch()
+bool FocusTest::VisitSliderEnds()
 {
-    // The first player holds rock against nothing: every step is theirs.
-    x_->Tap(XK_1);
-    QVERIFY2(WaitFor(Command2, [this](const QImage &) { return RematchShown(); }),
-             "the rematch button did not come after a won match");
-}
-
-void FocusTest::Pause()
-{
-    x_->Tap(XK_Escape);
-    QVERIFY2(WaitFor(Command1, [this](const QImage &) { return SpeedControlsShown(); }),
-             "Escape did not show the speed controls");
-}
-
-void FocusTest::VisitSliderEnds()
-{
-    QString seen;
-    QVERIFY2(WaitForLevel(0, &seen), qPrintable(seen));
     // A click in the track right of the thumb is a large step, straight to the slow end.
+    if (!player_->WaitForLevel(0)) {
+        return false;
+    }
     Click(QPoint(HScroll1.right() - 40, HScroll1.center().y()));
-    QVERIFY2(WaitForLevel(SlowestLevel, &seen), qPrintable(seen));
+    if (!player_->WaitForLevel(SlowestLevel)) {
+        return false;
+    }
     Click(QPoint(HScroll1.left() + 30, HScroll1.center().y()));
-    QVERIFY2(WaitForLevel(0, &seen), qPrintable(seen));
-}
-
-bool FocusTest::WaitForLevel(int level, QString *seen) const
-{
-    const bool reached =
-        WaitFor(HScroll1, [level](const QImage &slider) { return SliderLevel(slider) == level; });
-    const QImage slider = Grab(HScroll1);
-    *seen = QStringLiteral("level %1 wanted, the slider shows level %2 (its thumb %3 levels from "
-                           "最速)")
-                .arg(level)
-                .arg(SliderLevel(slider))
-                .arg(SliderPosition(slider), 0, 'f', 2);
-    return reached;
+    return player_->WaitForLevel(0);
 }
 
 void FocusTest::windowIsCentredWithItsFrame()
@@ -332,161 +265,154 @@ void FocusTest::windowIsCentredWithItsFrame()
     QVERIFY2(frame.contains(client) && client.y() > frame.top() + 10, qPrintable(seen));
 }
 
+void FocusTest::AddInputsForEitherControl()
+{
+    // Each input, then the key that confirms what the control shows.
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<GameKey>("confirm");
+    QTest::newRow("click on the background") << Input::BackgroundClick << GameKey::Enter;
+    QTest::newRow("click on a legend") << Input::LegendClick << GameKey::Space;
+    QTest::newRow("right click on the background") << Input::BackgroundRightClick << GameKey::Enter;
+    QTest::newRow("Tab") << Input::Tab << GameKey::Space;
+    QTest::newRow("Shift+Tab") << Input::ShiftTab << GameKey::Enter;
+}
+
 void FocusTest::rematchButtonKeepsTheFocus_data()
 {
-    QTest::addColumn<Input>("input");
-    QTest::addColumn<int>("confirm");
-    QTest::newRow("click on the background") << Input::BackgroundClick << XK_Return;
-    QTest::newRow("click on a legend") << Input::LegendClick << XK_space;
-    QTest::newRow("right click on the background") << Input::BackgroundRightClick << XK_Return;
-    QTest::newRow("Tab") << Input::Tab << XK_space;
-    QTest::newRow("Shift+Tab") << Input::ShiftTab << XK_Return;
-    QTest::newRow("right arrow") << Input::RightArrow << XK_Return;
-    QTest::newRow("left arrow") << Input::LeftArrow << XK_space;
-    QTest::newRow("down arrow") << Input::DownArrow << XK_space;
-    QTest::newRow("keypad 2, Num Lock off") << Input::KeypadTwoNumLockOff << XK_Return;
+    AddInputsForEitherControl();
+    QTest::newRow("right arrow") << Input::RightArrow << GameKey::Enter;
+    QTest::newRow("left arrow") << Input::LeftArrow << GameKey::Space;
+    QTest::newRow("down arrow") << Input::DownArrow << GameKey::Space;
+    QTest::newRow("keypad 2, Num Lock off") << Input::KeypadTwoNumLockOff << GameKey::Enter;
 }
 
 void FocusTest::rematchButtonKeepsTheFocus()
 {
     QFETCH(Input, input);
-    QFETCH(int, confirm);
+    QFETCH(GameKey, confirm);
 
-    WinAMatch();
+    VERIFY_SEEN(player_->Reach(Phase::AwaitingRematch));
     Apply(input);
-    x_->Tap(confirm);
-    QVERIFY2(WaitFor(Command2, [this](const QImage &) { return !RematchShown(); }),
-             "the rematch button no longer takes Enter and Space");
-    QVERIFY(WaitForFront([](int front) { return front == 320; }));
+    game_->Tap(confirm);
+    VERIFY_SEEN(player_->WaitFor([this] { return !player_->RematchShown(); },
+                                 "the rematch button to take Enter and Space"));
+    VERIFY_SEEN(player_->WaitForFront([](int front) { return front == 320; }, "the new match"));
     // With the button gone the players' keys reach the game again.
-    x_->Tap(XK_KP_3);
-    QVERIFY2(WaitForFront([](int front) { return front < 320; }),
-             "the second player's key does not reach the new match");
+    game_->Tap(GameKey::Pad3);
+    VERIFY_SEEN(player_->WaitForFront([](int front) { return front < 320; },
+                                      "the second player's key in the new match"));
 }
 
 void FocusTest::sliderKeepsTheFocus_data()
 {
-    QTest::addColumn<Input>("input");
-    QTest::addColumn<int>("confirm");
-    QTest::newRow("click on the background") << Input::BackgroundClick << XK_Return;
-    QTest::newRow("click on a legend") << Input::LegendClick << XK_space;
-    QTest::newRow("right click on the background") << Input::BackgroundRightClick << XK_Return;
-    QTest::newRow("Tab") << Input::Tab << XK_space;
-    QTest::newRow("Shift+Tab") << Input::ShiftTab << XK_Return;
-    QTest::newRow("OK pressed, let go elsewhere") << Input::OkPressedReleasedElsewhere << XK_space;
-    QTest::newRow("right click on the slider") << Input::SliderRightClick << XK_Return;
+    AddInputsForEitherControl();
+    QTest::newRow("OK pressed, let go elsewhere")
+        << Input::OkPressedReleasedElsewhere << GameKey::Space;
+    QTest::newRow("right click on the slider") << Input::SliderRightClick << GameKey::Enter;
 }
 
 void FocusTest::sliderKeepsTheFocus()
 {
     QFETCH(Input, input);
-    QFETCH(int, confirm);
+    QFETCH(GameKey, confirm);
 
-    Pause();
-    VisitSliderEnds();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
+    VERIFY_SEEN(player_->Pause());
+    VERIFY_SEEN(VisitSliderEnds());
     Apply(input);
-    QVERIFY(SpeedControlsShown());
-    QString seen;
-    x_->Tap(XK_Right);
-    QVERIFY2(WaitForLevel(1, &seen), qPrintable(seen));
-    x_->Tap(XK_Right);
-    x_->Tap(XK_Left);
-    x_->Tap(XK_Right);
-    QVERIFY2(WaitForLevel(2, &seen), qPrintable(seen));
-    x_->Tap(confirm);
-    QVERIFY2(WaitFor(Command1, [this](const QImage &) { return SpeedControlsHidden(); }),
-             "Enter and Space on the slider no longer resume the match");
-    x_->Tap(XK_1);
-    QVERIFY2(WaitForFront([](int front) { return front > 320; }),
-             "the first player's key does not reach the resumed match");
+    QVERIFY2(player_->SpeedControlsShown(), qPrintable(player_->Describe()));
+    game_->Tap(GameKey::Right);
+    VERIFY_SEEN(player_->WaitForLevel(1));
+    game_->Tap(GameKey::Right);
+    game_->Tap(GameKey::Left);
+    game_->Tap(GameKey::Right);
+    VERIFY_SEEN(player_->WaitForLevel(2));
+    game_->Tap(confirm);
+    VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                 "Enter or Space on the slider to resume the match"));
+    game_->Tap(GameKey::Main1);
+    VERIFY_SEEN(player_->WaitForFront([](int front) { return front > 320; },
+                                      "the first player's key in the resumed match"));
 }
 
 void FocusTest::keypadWithModifiers_data()
 {
     QTest::addColumn<bool>("numLock");
-    QTest::addColumn<int>("modifier");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<std::optional<GameKey>>("modifier");
+    QTest::addColumn<GameKey>("key");
     QTest::addColumn<Moves>("moves");
 
-    const int none = XK_VoidSymbol;
+    const std::optional<GameKey> none;
+    const std::optional<GameKey> shift = GameKey::LeftShift;
     // The second player's win moves the front line left, the first player's right.
-    QTest::newRow("keypad 1") << true << none << XK_KP_1 << Moves::Left;
-    QTest::newRow("Shift + keypad 1") << true << XK_Shift_L << XK_KP_1 << Moves::Left;
-    QTest::newRow("Shift + keypad 2") << true << XK_Shift_L << XK_KP_2 << Moves::Left;
-    QTest::newRow("Shift + keypad 3") << true << XK_Shift_L << XK_KP_3 << Moves::Left;
-    QTest::newRow("right Shift + keypad 3") << true << XK_Shift_R << XK_KP_3 << Moves::Left;
-    QTest::newRow("Ctrl + keypad 2") << true << XK_Control_L << XK_KP_2 << Moves::Left;
-    QTest::newRow("Alt + keypad 3") << true << XK_Alt_L << XK_KP_3 << Moves::Left;
-    QTest::newRow("Shift + main 2") << true << XK_Shift_L << XK_2 << Moves::Right;
-    QTest::newRow("keypad 1, Num Lock off") << false << none << XK_KP_1 << Moves::Not;
-    QTest::newRow("Shift + keypad 1, Num Lock off") << false << XK_Shift_L << XK_KP_1 << Moves::Not;
-    QTest::newRow("Shift + keypad 3, Num Lock off") << false << XK_Shift_L << XK_KP_3 << Moves::Not;
+    QTest::newRow("keypad 1") << true << none << GameKey::Pad1 << Moves::Left;
+    QTest::newRow("Shift + keypad 1") << true << shift << GameKey::Pad1 << Moves::Left;
+    QTest::newRow("Shift + keypad 2") << true << shift << GameKey::Pad2 << Moves::Left;
+    QTest::newRow("Shift + keypad 3") << true << shift << GameKey::Pad3 << Moves::Left;
+    QTest::newRow("right Shift + keypad 3")
+        << true << std::optional<GameKey>(GameKey::RightShift) << GameKey::Pad3 << Moves::Left;
+    QTest::newRow("Ctrl + keypad 2")
+        << true << std::optional<GameKey>(GameKey::LeftCtrl) << GameKey::Pad2 << Moves::Left;
+    QTest::newRow("Alt + keypad 3")
+        << true << std::optional<GameKey>(GameKey::LeftAlt) << GameKey::Pad3 << Moves::Left;
+    QTest::newRow("Shift + main 2") << true << shift << GameKey::Main2 << Moves::Right;
+    QTest::newRow("keypad 1, Num Lock off") << false << none << GameKey::Pad1 << Moves::Not;
+    QTest::newRow("Shift + keypad 1, Num Lock off")
+        << false << shift << GameKey::Pad1 << Moves::Not;
+    QTest::newRow("Shift + keypad 3, Num Lock off")
+        << false << shift << GameKey::Pad3 << Moves::Not;
 }
 
 void FocusTest::keypadWithModifiers()
 {
     QFETCH(bool, numLock);
-    QFETCH(int, modifier);
-    QFETCH(int, key);
+    QFETCH(std::optional<GameKey>, modifier);
+    QFETCH(GameKey, key);
     QFETCH(Moves, moves);
 
-    x_->SetNumLock(numLock);
-    if (modifier != XK_VoidSymbol) {
-        x_->Press(modifier);
+    QVERIFY(game_->SetNumLock(numLock));
+    if (modifier) {
+        game_->Press(*modifier);
     }
-    x_->Tap(key);
-    if (modifier != XK_VoidSymbol) {
-        x_->Release(modifier);
+    game_->Tap(key);
+    if (modifier) {
+        game_->Release(*modifier);
     }
     switch (moves) {
     case Moves::Left:
-        QVERIFY2(WaitForFront([](int front) { return front < 320; }),
-                 qPrintable(QStringLiteral("the front line stands at %1").arg(Front())));
+        VERIFY_SEEN(player_->WaitForFront([](int front) { return front < 320; }, "a push left"));
         break;
     case Moves::Right:
-        QVERIFY2(WaitForFront([](int front) { return front > 320; }),
-                 qPrintable(QStringLiteral("the front line stands at %1").arg(Front())));
+        VERIFY_SEEN(player_->WaitForFront([](int front) { return front > 320; }, "a push right"));
         break;
     case Moves::Not:
-        QVERIFY2(HoldsAt(320),
-                 qPrintable(QStringLiteral("the front line went to %1").arg(Front())));
+        VERIFY_SEEN(player_->HoldsAt(320));
         break;
     }
-    x_->SetNumLock(true);
+    QVERIFY(game_->SetNumLock(true));
 }
 
 void FocusTest::sliderHasNoMenu()
 {
-    Pause();
-    VisitSliderEnds();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
+    VERIFY_SEEN(player_->Pause());
+    VERIFY_SEEN(VisitSliderEnds());
     const int popups = x_->PopupCount();
     Click(OnTrack, 3);
     // A menu would take the keys: the arrow moves the slider only when there is none.
-    x_->Tap(XK_Right);
-    QString seen;
-    QVERIFY2(WaitForLevel(1, &seen), qPrintable(seen));
+    game_->Tap(GameKey::Right);
+    VERIFY_SEEN(player_->WaitForLevel(1));
     QCOMPARE(x_->PopupCount(), popups);
     // Nor does a right click move the slider.
     Click(QPoint(HScroll1.right() - 40, HScroll1.center().y()), 3);
     Click(QPoint(HScroll1.left() + 30, HScroll1.center().y()), 3);
-    x_->Tap(XK_Right);
-    QVERIFY2(WaitForLevel(2, &seen), qPrintable(seen));
+    game_->Tap(GameKey::Right);
+    VERIFY_SEEN(player_->WaitForLevel(2));
     QCOMPARE(x_->PopupCount(), popups);
 }
 
 void FocusTest::wheelMovesOneLevelPerNotch()
 {
-    Pause();
-    VisitSliderEnds();
-    if (QTest::currentTestFailed()) {
-        return;
-    }
+    VERIFY_SEEN(player_->Pause());
+    VERIFY_SEEN(VisitSliderEnds());
     struct Notch
     {
         unsigned int button;
@@ -495,16 +421,66 @@ void FocusTest::wheelMovesOneLevelPerNotch()
     // Down and right go towards "遅い", up and left back towards "最速"; the ends hold.
     const Notch notches[] = {{5, 1}, {5, 2}, {4, 1}, {7, 2}, {7, 3}, {6, 2}, {5, 3}, {5, 4},
                              {5, 4}, {4, 3}, {4, 2}, {4, 1}, {4, 0}, {4, 0}, {5, 1}};
-    QString seen;
     for (const Notch &notch : notches) {
         Click(OnTrack, notch.button);
-        QVERIFY2(WaitForLevel(notch.level, &seen),
-                 qPrintable(QStringLiteral("after button %1: %2").arg(notch.button).arg(seen)));
+        QVERIFY2(player_->WaitForLevel(notch.level),
+                 qPrintable(
+                     QStringLiteral("after button %1: %2").arg(notch.button).arg(player_->Seen())));
     }
     // The wheel moved only the slider: the match is still paused, OK resumes it.
-    QVERIFY(SpeedControlsShown());
+    QVERIFY2(player_->SpeedControlsShown(), qPrintable(player_->Describe()));
     Click(Centre(Command1));
-    QVERIFY(WaitFor(Command1, [this](const QImage &) { return SpeedControlsHidden(); }));
+    VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                 "the speed controls to go"));
+}
+
+void FocusTest::noControlTakesComposedText_data()
+{
+    QTest::addColumn<Phase>("phase");
+    // While the finish runs the window holds the focus, as while playing.
+    QTest::newRow("playing") << Phase::Playing;
+    QTest::newRow("paused") << Phase::Paused;
+    QTest::newRow("awaiting the rematch") << Phase::AwaitingRematch;
+}
+
+void FocusTest::noControlTakesComposedText()
+{
+    QFETCH(Phase, phase);
+    // Under Qt's compose input method a focus object that takes input-method text gets the keys
+    // of a compose sequence as one composed character, never as keys; the game's must get them
+    // as keys. Compose, 1, 2 composes "½", Compose, Space, Space a no-break space.
+    const QString started = game_->CloseAndCheck(Soon);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    player_ = std::make_unique<Player>(*game_);
+    VERIFY_SEEN(
+        player_->Start({QStringLiteral("QT_IM_MODULE=compose"), QStringLiteral("LC_ALL=C.UTF-8")}));
+    window_ = game_->Window();
+    x_->Focus(window_);
+    VERIFY_SEEN(player_->Reach(phase));
+    const auto compose = [this](unsigned long first, unsigned long second) {
+        for (const unsigned long keysym :
+             {static_cast<unsigned long>(XK_Multi_key), first, second}) {
+            x_->Tap(keysym);
+        }
+    };
+    switch (phase) {
+    case Phase::Playing:
+        compose(XK_1, XK_2);
+        VERIFY_SEEN(player_->WaitForFront([](int front) { return front > 320; },
+                                          "the first player's scissors"));
+        break;
+    case Phase::Paused:
+        compose(XK_space, XK_space);
+        VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                     "Space on the slider to resume the match"));
+        break;
+    default:
+        compose(XK_space, XK_space);
+        VERIFY_SEEN(player_->WaitFor([this] { return !player_->RematchShown(); },
+                                     "Space on the button to start the rematch"));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(FocusTest)

@@ -2,6 +2,8 @@
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 
+#include "gamescreen.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QInputMethodQueryEvent>
@@ -69,19 +71,7 @@ private:
 // rows differ or another colour shows.
 int PresentedSplit(Form1 &form)
 {
-    const QImage bar = form.screen()->grabWindow(form.winId(), 0, 40, 638, 21).toImage();
-    int front = -1;
-    while (front + 1 < bar.width() && bar.pixelColor(front + 1, 0) == QColor(Qt::blue)) {
-        ++front;
-    }
-    for (int y = 0; y < bar.height(); ++y) {
-        for (int x = 0; x < bar.width(); ++x) {
-            if (bar.pixelColor(x, y) != QColor(x <= front ? Qt::blue : Qt::red)) {
-                return -1;
-            }
-        }
-    }
-    return front;
+    return Screen::SplitOf(form.screen()->grabWindow(form.winId(), 0, 40, 638, 21).toImage());
 }
 
 // The window as the screen shows it, in device pixels. The offscreen platform hands back no
@@ -175,16 +165,9 @@ enum class RematchKey
 // The smallest rectangle of the image's dark pixels inside `area`, in the image's coordinates.
 QRect InkIn(const QImage &image, const QRect &area)
 {
-    QRect ink;
     const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                ink |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return ink;
+    const QRect ink = Screen::InkBounds(image.copy(inside));
+    return ink.isEmpty() ? QRect() : ink.translated(inside.topLeft());
 }
 
 // The smallest rectangle holding every pixel in which the two images differ.

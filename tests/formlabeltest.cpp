@@ -1,6 +1,8 @@
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 
+#include "gamescreen.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
@@ -153,19 +155,11 @@ void FormLabelTest::shoutStaysCentredAtEverySize()
         QImage image(label.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        int left = image.width();
-        int right = -1;
-        int top = image.height();
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 128) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                }
-            }
-        }
-        QVERIFY2(right >= 0, "nothing drawn");
+        const QRect ink = Screen::InkBounds(image);
+        QVERIFY2(!ink.isEmpty(), "nothing drawn");
+        const int left = ink.left();
+        const int right = ink.right();
+        const int top = ink.top();
         // The text's advance sits in the middle of the box; the ink lies within it, give or
         // take the glyphs' side bearings, and is never clipped at the sides.
         const int advance = label.fontMetrics().horizontalAdvance(label.text());

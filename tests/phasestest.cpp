@@ -97,11 +97,8 @@ void PhasesTest::init()
     game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
     player_ = std::make_unique<Player>(*game_);
     // Every game starts with Num Lock on unless the test says otherwise.
-    QVERIFY(game_->SetNumLock(true));
-    QVERIFY2(game_->Start(), qPrintable(QStringLiteral("no window; it is %1; it said: %2")
-                                            .arg(game_->Ending(), game_->Errors())));
+    VERIFY_SEEN(player_->Start());
     QCOMPARE(game_->ClientSize(), QSize(638, 444));
-    VERIFY_SEEN(player_->Begin());
     VERIFY_SEEN(player_->DrawShouts());
     // Nobody has chosen a hand yet.
     QVERIFY2(!HasInk(Grab(Hand1)) && !HasInk(Grab(Hand2)), qPrintable(player_->Describe()));
@@ -110,15 +107,9 @@ void PhasesTest::init()
 void PhasesTest::cleanup()
 {
     // Whatever a test left running is closed as a player would, and must end cleanly too.
-    if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        QVERIFY(game_->RequestClose());
-        QVERIFY2(game_->EndsCleanly(Soon),
-                 qPrintable(game_->Ending() + QStringLiteral("; the game said: ") +
-                            game_->Errors().right(2000)));
-    }
     if (game_) {
-        const QString reports = game_->SanitizerReports();
-        QVERIFY2(reports.isEmpty(), qPrintable(reports));
+        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
     player_.reset();
     game_.reset();
@@ -334,6 +325,17 @@ void PhasesTest::pauseHoldsAndResumes()
                                  "the speed controls to go"));
     // Both hands were cleared: the line stands where the pause left it, until a key comes.
     VERIFY_SEEN(player_->HoldsAt(paused));
+    // The slider went with the speed controls: arrows while playing move nothing, and the next
+    // pause shows the level that OK confirmed.
+    for (const GameKey arrow : {GameKey::Left, GameKey::Left, GameKey::Right, GameKey::Left}) {
+        QVERIFY(game_->Tap(arrow));
+    }
+    VERIFY_SEEN(player_->HoldsAt(paused));
+    VERIFY_SEEN(player_->Pause());
+    VERIFY_SEEN(player_->WaitForLevel(3));
+    QVERIFY(game_->Tap(GameKey::Enter));
+    VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                 "the speed controls to go again"));
     QVERIFY(game_->Tap(GameKey::Main3));
     VERIFY_SEEN(player_->WaitForFront([paused](int front) { return front > paused + 30; },
                                       "the line moving right again"));

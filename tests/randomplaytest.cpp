@@ -1,4 +1,5 @@
 #include "gamescreen.h"
+#include "player.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
@@ -70,22 +71,26 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
 
     const X11Display display;
     QVERIFY2(display.IsRunning(), qPrintable(display.Failure()));
-    const XSession &x = display.Session();
-    x.SetNumLock(true);
-    X11Game game(x, display.Display(), QStringLiteral(MURUTEKA_BINARY));
+    X11Game game(display.Session(), display.Display(), QStringLiteral(MURUTEKA_BINARY));
+    bool numLock = true;
+    QVERIFY(game.SetNumLock(numLock));
     QVERIFY2(game.Start(), qPrintable(game.Ending() + QLatin1String(": ") + game.Errors()));
-    const unsigned long window = game.Window();
     const auto split = [](const QImage &bar) {
         return SplitOf(bar) >= 0;
     };
-    QVERIFY2(game.WaitFor(Bar, split, 5000), "the bar never showed a blue part then a red part");
+    QVERIFY2(game.WaitFor(Bar, split, Player::Soon),
+             "the bar never showed a blue part then a red part");
 
     // Hands come far more often than anything else, so that matches end now and then.
-    const unsigned long hands[] = {XK_1, XK_2, XK_3, XK_KP_1, XK_KP_2, XK_KP_3};
-    const unsigned long others[] = {XK_Escape, XK_Return, XK_KP_Enter, XK_space,    XK_Tab,
-                                    XK_Left,   XK_Right,  XK_Up,       XK_Down,     XK_4,
-                                    XK_a,      XK_KP_4,   XK_F1,       XK_BackSpace};
-    const unsigned long modifiers[] = {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Shift_R};
+    const GameKey hands[] = {GameKey::Main1, GameKey::Main2, GameKey::Main3,
+                             GameKey::Pad1,  GameKey::Pad2,  GameKey::Pad3};
+    const GameKey others[] = {GameKey::Escape, GameKey::Enter, GameKey::PadEnter,
+                              GameKey::Space,  GameKey::Tab,   GameKey::Left,
+                              GameKey::Right,  GameKey::Up,    GameKey::Down};
+    // Keys the game has no use for, by X keysym: 4, a, keypad 4, F1, Backspace.
+    const unsigned long unused[] = {XK_4, XK_a, XK_KP_4, XK_F1, XK_BackSpace};
+    const GameKey modifiers[] = {GameKey::LeftShift, GameKey::LeftCtrl, GameKey::LeftAlt,
+                                 GameKey::RightShift};
     const QPoint sliderSpots[] = {
         {HScroll1.left() + 5, HScroll1.center().y()},   // left arrow
         {HScroll1.right() - 5, HScroll1.center().y()},  // right arrow
@@ -93,6 +98,7 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
         {HScroll1.right() - 60, HScroll1.center().y()}, // track, near the slow end
         HScroll1.center(),
     };
+    constexpr int OtherKeys = static_cast<int>(std::size(others) + std::size(unused));
 
     std::vector<long> memory;
     int readings = 0;
@@ -103,36 +109,43 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     while (clock.elapsed() < seconds * 1000LL) {
         const int what = uniform(0, 99);
         if (what < 60) {
-            const unsigned long key = hands[uniform(0, 5)];
+            const GameKey key = hands[uniform(0, 5)];
             const int held = uniform(0, 3) == 0 ? uniform(1, 2) : 0;
-            std::vector<unsigned long> pressed;
+            std::vector<GameKey> pressed;
             for (int i = 0; i < held; ++i) {
                 pressed.push_back(modifiers[uniform(0, 3)]);
-                x.Press(pressed.back());
+                game.Press(pressed.back());
             }
-            x.Tap(key);
-            for (const unsigned long modifier : pressed) {
-                x.Release(modifier);
+            game.Tap(key);
+            for (const GameKey modifier : pressed) {
+                game.Release(modifier);
             }
         } else if (what < 82) {
-            x.Tap(others[uniform(0, static_cast<int>(std::size(others)) - 1)]);
+            const auto other = static_cast<std::size_t>(uniform(0, OtherKeys - 1));
+            if (other < std::size(others)) {
+                game.Tap(others[other]);
+            } else {
+                display.Session().Tap(unused[other - std::size(others)]);
+            }
         } else if (what < 85) {
-            x.Tap(XK_Num_Lock);
+            numLock = !numLock;
+            game.SetNumLock(numLock);
         } else if (what < 90) {
-            x.Click(window, Centre(Command1));
+            game.Click(Centre(Command1));
         } else if (what < 95) {
-            x.Click(window, Centre(Command2));
+            game.Click(Centre(Command2));
         } else {
-            x.Click(window, sliderSpots[uniform(0, 4)]);
+            game.Click(sliderSpots[uniform(0, 4)]);
         }
-        if (!x.NumLock() && uniform(0, 3) == 0) {
-            x.SetNumLock(true);
+        if (!numLock && uniform(0, 3) == 0) {
+            numLock = true;
+            game.SetNumLock(numLock);
         }
 
         // Read the bar a few times before the next input.
         for (int i = uniform(1, 4); i > 0; --i) {
             QThread::msleep(static_cast<unsigned long>(uniform(0, 8)));
-            const int front = SplitOf(x.Grab(window, Bar));
+            const int front = SplitOf(game.Grab(Bar));
             QVERIFY2(front >= 0, qPrintable(QStringLiteral("the bar is not blue then red after "
                                                            "%1 ms, seed %2")
                                                 .arg(clock.elapsed())
@@ -151,7 +164,7 @@ void RandomPlayTest::randomPlayKeepsTheGameWhole()
     qInfo("%d readings of the bar, %d at the first player's end, %d at the second's", readings,
           fronts[1], fronts[0]);
 
-    const QString ending = game.CloseAndCheck(5000);
+    const QString ending = game.CloseAndCheck(Player::Soon);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 
     if (!MemoryComparable) {

@@ -63,17 +63,8 @@ bool WaylandTest::Launch(const WaylandTap *tap)
 {
     game_ = display_->NewWaylandGame(QStringLiteral(MURUTEKA_BINARY));
     game_->SetTap(tap);
-    if (!game_->SetNumLock(true)) {
-        lastSeen_ = QStringLiteral("the keyboard did not take Num Lock");
-        return false;
-    }
     player_ = std::make_unique<Player>(*game_);
-    if (!game_->Start()) {
-        lastSeen_ = QStringLiteral("no window; the game said: ") + game_->Errors();
-        return false;
-    }
-    // The first step splits the bar in the middle.
-    if (!player_->Begin()) {
+    if (!player_->Start()) {
         lastSeen_ = player_->Seen();
         return false;
     }
@@ -93,15 +84,10 @@ void WaylandTest::cleanup()
 
 void WaylandTest::EndGame()
 {
-    if (game_ && game_->IsRunning() && !QTest::currentTestFailed()) {
-        QVERIFY(game_->RequestClose());
-        QVERIFY2(game_->EndsCleanly(Soon),
-                 qPrintable(game_->Ending() + QStringLiteral("; the game said: ") +
-                            game_->Errors().right(2000)));
-    }
+    // Whatever a test left running is closed as a player would, and must end cleanly too.
     if (game_) {
-        const QString reports = game_->SanitizerReports();
-        QVERIFY2(reports.isEmpty(), qPrintable(reports));
+        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
+        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
     player_.reset();
     game_.reset();
@@ -204,30 +190,36 @@ void WaylandTest::barIsCrispAtScaleTwo()
     QVERIFY(game->SetNumLock(true));
     QVERIFY2(game->Start(), qPrintable(game->Errors()));
     QCOMPARE(game->ClientSize(), QSize(638, 444));
+    // The bar and the rows either side of it, read in the output's pixels.
+    constexpr double Scale = 2;
+    const QRect band(0, 0, Bar.width(), Bar.bottom() + 2);
     QImage last;
-    // Form column f is device columns 2f and 2f + 1: a split at f shows as one at 2f + 1.
-    const auto firstStep = [](const QImage &shot) {
-        return SplitOf(shot) == 2 * 320 + 1;
+    QString fault;
+    const auto firstStep = [&fault](const QImage &shot) {
+        return SplitShows(DeviceSplitOf(shot, Scale, &fault), 320, Scale);
     };
-    QVERIFY2(game->WaitFor(Bar, firstStep, Soon, &last),
-             qPrintable(QStringLiteral("the first step's bar splits at %1").arg(SplitOf(last))));
-    QCOMPARE(last.size(), Bar.size() * 2);
+    QVERIFY2(game->WaitFor(band, firstStep, Soon, &last),
+             qPrintable(QStringLiteral("the first step's bar: %1").arg(fault)));
+    QCOMPARE(last.size(), band.size() * 2);
 
     QVERIFY(game->Tap(GameKey::Pad2));
     int pictures = 0;
-    const auto crisp = [&pictures](const QImage &shot) {
-        const int front = SplitOf(shot);
-        if (front < 0 || front % 2 == 0) {
-            QTest::qFail(
-                qPrintable(
-                    QStringLiteral("picture %1: not a clean split (%2)").arg(pictures).arg(front)),
-                __FILE__, __LINE__);
+    // Form column f is device columns 2f and 2f + 1: every split falls on an even column.
+    const auto crisp = [&pictures, &fault](const QImage &shot) {
+        const int split = DeviceSplitOf(shot, Scale, &fault);
+        if (split < 0 || split % 2 != 0) {
+            QTest::qFail(qPrintable(QStringLiteral("picture %1: not a clean split at a whole form "
+                                                   "pixel (%2) %3")
+                                        .arg(pictures)
+                                        .arg(split)
+                                        .arg(fault)),
+                         __FILE__, __LINE__);
             return true;
         }
         ++pictures;
-        return front == 1;
+        return SplitShows(split, 0, Scale);
     };
-    QVERIFY2(game->WaitFor(Bar, crisp, Soon, &last), "the second player's win");
+    QVERIFY2(game->WaitFor(band, crisp, Soon, &last), "the second player's win");
     if (QTest::currentTestFailed()) {
         last.save(QDir::temp().filePath(QStringLiteral("muruteka-scale2-bar.png")));
         return;

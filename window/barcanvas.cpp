@@ -1,7 +1,6 @@
 #include "window/barcanvas.h"
 
 #include <QPainter>
-#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -11,28 +10,9 @@ BarCanvas::BarCanvas(QSize client, QColor background) : client_(client), backgro
 QImage BarCanvas::Picture() const
 {
     QImage picture(client_, QImage::Format_RGB32);
-    picture.fill(background_);
-    QPainter(&picture).drawImage(0, canvasTop_, canvas_);
+    QPainter painter(&picture);
+    Paint(painter, QRegion(picture.rect()));
     return picture;
-}
-
-void BarCanvas::CoverRows(int top, int bottom)
-{
-    const bool empty = canvas_.isNull();
-    if (!empty && top >= canvasTop_ && bottom < canvasTop_ + canvas_.height()) {
-        return;
-    }
-    if (!empty) {
-        top = std::min(top, canvasTop_);
-        bottom = std::max(bottom, canvasTop_ + canvas_.height() - 1);
-    }
-    QImage rows(client_.width(), bottom - top + 1, QImage::Format_RGB32);
-    rows.fill(background_);
-    if (!empty) {
-        QPainter(&rows).drawImage(0, canvasTop_ - top, canvas_);
-    }
-    canvas_ = std::move(rows);
-    canvasTop_ = top;
 }
 
 void BarCanvas::FillBox(int x1, int y1, int x2, int y2, QRgb pixel)
@@ -43,69 +23,66 @@ void BarCanvas::FillBox(int x1, int y1, int x2, int y2, QRgb pixel)
     if (box.isEmpty()) {
         return;
     }
-    CoverRows(box.top(), box.bottom());
-    // Each step draws the whole bar, but only the few columns the front line crossed change:
-    // fill just those, and leave it to TakeChanged to tell the screen.
-    KeepShown(box);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
-        int left = box.left();
-        int right = box.right();
-        while (left <= right && drawn[left] == pixel) {
-            ++left;
-        }
-        while (right >= left && drawn[right] == pixel) {
-            --right;
-        }
-        if (left <= right) {
-            auto *line = reinterpret_cast<QRgb *>(canvas_.scanLine(y - canvasTop_));
-            std::fill(line + left, line + right + 1, pixel);
-            drawnSinceShown_ |= QRect(left, y, right - left + 1, 1);
+    // The screen shows whole pixels: any alpha is dropped, as an RGB32 picture would.
+    pixel |= 0xff000000U;
+    // The box takes its rectangle from every other colour; a box in the background's colour
+    // leaves only the background there.
+    bool found = pixel == background_.rgb();
+    for (Area &area : drawn_) {
+        if (area.Pixel == pixel) {
+            area.Covered |= box;
+            found = true;
+        } else {
+            area.Covered -= box;
         }
     }
+    if (!found) {
+        drawn_.push_back({pixel, QRegion(box)});
+    }
+    const auto gone = [](const Area &area) {
+        return area.Covered.isEmpty();
+    };
+    std::erase_if(drawn_, gone);
+    drawnSinceShown_ = true;
 }
 
-void BarCanvas::KeepShown(const QRect &box)
+QRegion BarCanvas::CoveredBy(const Areas &areas)
 {
-    if (box.isEmpty() || shownArea_.contains(box)) {
-        return;
+    QRegion covered;
+    for (const Area &area : areas) {
+        covered |= area.Covered;
     }
-    // Outside the area kept so far nothing has been drawn yet: the canvas there is the screen.
-    const QRect grown = shownArea_ | box;
-    QImage shown = canvas_.copy(grown.translated(0, -canvasTop_));
-    if (!shown_.isNull()) {
-        QPainter(&shown).drawImage(shownArea_.topLeft() - grown.topLeft(), shown_);
+    return covered;
+}
+
+QRegion BarCanvas::Differing(const Areas &drawn, const Areas &shown)
+{
+    // Wherever a colour is drawn that the screen does not show there, and wherever the screen
+    // shows a colour on what is background again.
+    QRegion differs = CoveredBy(shown) - CoveredBy(drawn);
+    for (const Area &area : drawn) {
+        const auto sameColour = [&area](const Area &other) {
+            return other.Pixel == area.Pixel;
+        };
+        const auto same = std::find_if(shown.begin(), shown.end(), sameColour);
+        differs |= same != shown.end() ? area.Covered - same->Covered : area.Covered;
     }
-    shown_ = shown;
-    shownArea_ = grown;
+    return differs;
 }
 
 QRect BarCanvas::TakeChanged(qreal devicePixelRatio)
 {
-    if (drawnSinceShown_.isEmpty()) {
+    if (!drawnSinceShown_) {
         return {};
     }
+    drawnSinceShown_ = false;
     // The red box turns the front line's column red and the blue box turns it back: a bar that
     // holds still sends nothing, a moving one the columns it gained.
-    QRect differs;
-    for (int y = drawnSinceShown_.top(); y <= drawnSinceShown_.bottom(); ++y) {
-        const auto *drawn = reinterpret_cast<const QRgb *>(canvas_.constScanLine(y - canvasTop_));
-        auto *shown = reinterpret_cast<QRgb *>(shown_.scanLine(y - shownArea_.top()));
-        const int from = shownArea_.left();
-        int left = drawnSinceShown_.left();
-        int right = drawnSinceShown_.right();
-        while (left <= right && drawn[left] == shown[left - from]) {
-            ++left;
-        }
-        while (right >= left && drawn[right] == shown[right - from]) {
-            --right;
-        }
-        if (left <= right) {
-            std::copy(drawn + left, drawn + right + 1, shown + left - from);
-            differs |= QRect(left, y, right - left + 1, 1);
-        }
+    if (drawn_ == shown_) {
+        return {};
     }
-    drawnSinceShown_ = QRect();
+    QRect differs = Differing(drawn_, shown_).boundingRect();
+    shown_ = drawn_;
     if (differs.isEmpty()) {
         return {};
     }
@@ -120,13 +97,14 @@ QRect BarCanvas::TakeChanged(qreal devicePixelRatio)
 
 void BarCanvas::Paint(QPainter &painter, const QRegion &region) const
 {
-    // The canvas holds the rows of the bar. Around them, and wherever a window manager gives the
+    // The boxes where they were drawn. Around them, and wherever a window manager gives the
     // window more room than the form's, the background.
-    const QRect band(0, canvasTop_, canvas_.width(), canvas_.height());
-    for (const QRect &rect : region &band) {
-        painter.drawImage(rect, canvas_, rect.translated(0, -canvasTop_));
+    for (const Area &area : drawn_) {
+        for (const QRect &rect : region &area.Covered) {
+            painter.fillRect(rect, QColor::fromRgb(area.Pixel));
+        }
     }
-    for (const QRect &rect : region - band) {
+    for (const QRect &rect : region - CoveredBy(drawn_)) {
         painter.fillRect(rect, background_);
     }
 }

@@ -4,14 +4,17 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
+#include <vector>
+
 class QPainter;
-class QRegion;
 
 // The boxes the game draws (the bar), and what the screen shows of them. The bar is drawn whole
-// at every step, yet only the columns the front line crossed change: this keeps the screen's
-// copy, so that only the pixels that differ from it are sent.
+// at every step, yet only the columns the front line crossed change: this keeps what the screen
+// shows, so that only the pixels that differ from it are sent. Boxes are solid, so both are kept
+// as the area each colour covers rather than as pixels.
 class BarCanvas
 {
 public:
@@ -25,29 +28,36 @@ public:
     // differs.
     QRect TakeChanged(qreal devicePixelRatio);
 
-    // Paints `region` of the client area: the canvas where boxes were drawn, the background
-    // around it.
+    // Paints `region` of the client area: the boxes where they were drawn, the background
+    // around them.
     void Paint(QPainter &painter, const QRegion &region) const;
 
     // The client area as drawn so far over the background.
     QImage Picture() const;
 
 private:
-    // Makes the canvas reach over the client rows top to bottom.
-    void CoverRows(int top, int bottom);
-    // Keeps what the screen shows of `box` before the canvas there is drawn over.
-    void KeepShown(const QRect &box);
+    // Where one colour shows; the areas of a picture never overlap, and the background is
+    // wherever none of them reaches.
+    struct Area
+    {
+        QRgb Pixel;
+        QRegion Covered;
+
+        bool operator==(const Area &other) const = default;
+    };
+    using Areas = std::vector<Area>;
+
+    // Everything the areas cover.
+    static QRegion CoveredBy(const Areas &areas);
+    // Where `drawn` shows other pixels than `shown`.
+    static QRegion Differing(const Areas &drawn, const Areas &shown);
 
     QSize client_;
     QColor background_;
-    // Only the rows that boxes were drawn on, from canvasTop_ down: the bar's band, not the
-    // whole window. Everything else shows the background.
-    QImage canvas_;
-    int canvasTop_ = 0;
-    // What the screen shows of the part of the canvas that FillBox has drawn on (the bar).
-    QImage shown_;
-    QRect shownArea_;
-    QRect drawnSinceShown_;
+    // The picture as drawn, and as the screen shows it.
+    Areas drawn_;
+    Areas shown_;
+    bool drawnSinceShown_ = false;
 };
 
 #endif

@@ -21,11 +21,22 @@ QStringList FormLabel::WrappedLines() const
 
 const QStringList &FormLabel::LinesOf(const QString &text) const
 {
-    if (wrappedWidth_ != width() || wrappedText_ != text || wrappedFont_ != font()) {
-        wrapped_ = WrapAtSpaces(text, fontMetrics(), width());
+    if (wrappedWidth_ != width() || wrappedText_ != text || wrappedFont_ != font() ||
+        wrappedAlignment_ != alignment()) {
+        const QFontMetrics metrics = fontMetrics();
+        wrapped_ = WrapAtSpaces(text, metrics, width());
+        wrappedLefts_.clear();
+        const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+        for (const QString &line : std::as_const(wrapped_)) {
+            const int room = width() - metrics.horizontalAdvance(line);
+            wrappedLefts_.append(horizontal == Qt::AlignHCenter ? room / 2
+                                 : horizontal == Qt::AlignRight ? room
+                                                                : 0);
+        }
         wrappedText_ = text;
         wrappedFont_ = font();
         wrappedWidth_ = width();
+        wrappedAlignment_ = alignment();
     }
     return wrapped_;
 }
@@ -73,13 +84,12 @@ void FormLabel::paintEvent(QPaintEvent * /*event*/)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics = fontMetrics();
-    const int horizontal = static_cast<int>(alignment() & Qt::AlignHorizontal_Mask);
+    // Each line is drawn at its baseline from where it starts: the lines are measured already,
+    // and text laid out in a box would take them through the toolkit's layout once more.
+    const QStringList &lines = LinesOf(text());
     int y = 0;
-    for (const QString &line : LinesOf(text())) {
-        if (y >= height()) {
-            break;
-        }
-        painter.drawText(QRect(0, y, width(), metrics.height()), horizontal | Qt::AlignTop, line);
+    for (qsizetype i = 0; i < lines.size() && y < height(); ++i) {
+        painter.drawText(QPoint(wrappedLefts_.at(i), y + metrics.ascent()), lines.at(i));
         y += metrics.lineSpacing();
     }
 }

@@ -27,8 +27,8 @@ protected:
 
 private:
     // The lines of `text` at the current font and width. Measuring is the costly part of a
-    // label, so the lines of the last text asked for are kept until the text, the font or the
-    // width changes.
+    // label, so the lines of the last text asked for, and where each starts across the label,
+    // are kept until the text, the font, the width or the alignment changes.
     const QStringList &LinesOf(const QString &text) const;
     int LinesHeight(const QString &text) const;
     // Keeps the contents rect, which QLabel repaints on a new text, to the top `height` pixels.
@@ -37,7 +37,9 @@ private:
     mutable QString wrappedText_;
     mutable QFont wrappedFont_;
     mutable int wrappedWidth_ = -1;
+    mutable Qt::Alignment wrappedAlignment_;
     mutable QStringList wrapped_;
+    mutable QList<int> wrappedLefts_;
 };
 
 // Greedy breaking at spaces: a line takes as many words as fit in `width`; the spaces at a

@@ -140,7 +140,9 @@ bool UnpackIcon(const std::function<void(const quint32 *values, std::size_t coun
         return false;
     }
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+    // The window that the icon was packed with, as its header gives it: a small one, where the
+    // default would hold 32 KiB while the icon is unpacked.
+    if (inflateInit2(&stream, 0) != Z_OK) {
         return false;
     }
     const std::unique_ptr<z_stream, InflateEnd> end(&stream);

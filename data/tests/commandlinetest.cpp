@@ -1,3 +1,5 @@
+#include "gamescreen.h"
+#include "sanitizerreports.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
@@ -6,11 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <memory>
-#include <utility>
 
 // The built game's command line: its own two options, the start without a display, the
 // toolkit's options that keep working, and those that must leave the form as it is.
@@ -50,7 +48,7 @@ struct Run
     QString err;
 };
 
-// The same as settings for a game of the harness.
+// The display variables left out, as settings for a game of the harness.
 QStringList WithoutDisplaySettings()
 {
     QStringList settings;
@@ -60,22 +58,11 @@ QStringList WithoutDisplaySettings()
     return settings;
 }
 
-QProcessEnvironment WithoutDisplay()
+// The test's environment without a display, with these settings on top.
+QProcessEnvironment WithoutDisplay(const QStringList &settings = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : DisplayVariables) {
-        env.remove(variable);
-    }
-    return env;
-}
-
-// Puts NAME=VALUE pairs into the environment; an empty VALUE is kept as set but empty.
-QProcessEnvironment With(QProcessEnvironment env, const QStringList &pairs)
-{
-    for (const QString &pair : pairs) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        env.insert(pair.left(equals), pair.mid(equals + 1));
-    }
+    ApplySettings(env, WithoutDisplaySettings() + settings);
     return env;
 }
 
@@ -106,48 +93,12 @@ QString Describe(const Run &run)
         .arg(run.out, run.err);
 }
 
-QString TitleOf(const QString &display, unsigned long window)
-{
-    Display *x = XOpenDisplay(display.toLatin1().constData());
-    if (x == nullptr) {
-        return {};
-    }
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    QString title;
-    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 256, False,
-                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        title =
-            QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(items));
-        XFree(data);
-    }
-    XCloseDisplay(x);
-    return title;
-}
-
-// Whether the first step has drawn: the bar in blue then red, and both shouts in dark ink.
+// Whether the first step has drawn: the bar split in the middle, and both shouts in ink.
 bool FirstStepDrawn(const QImage &client)
 {
-    const auto inked = [&client](const QRect &area) {
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                if (client.valid(x, y) && qGray(client.pixel(x, y)) < 100) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    const QRgb blue = qRgb(0, 0, 255);
-    const QRgb red = qRgb(255, 0, 0);
-    return client.valid(637, 50) && (client.pixel(0, 50) | 0xFF000000U) == blue &&
-           (client.pixel(637, 50) | 0xFF000000U) == red && inked(QRect(0, 72, 337, 73)) &&
-           inked(QRect(280, 72, 358, 73));
+    using namespace Screen;
+    return SplitOf(client.copy(Bar)) == 320 && HasInk(client.copy(Shout1)) &&
+           HasInk(client.copy(Shout2));
 }
 
 // Where two images differ, for a failure message; empty when they are alike.
@@ -180,37 +131,18 @@ QString Difference(const QImage &shown, const QImage &expected)
         .arg(expected.pixel(first) & 0xFFFFFFU, 6, 16, QLatin1Char('0'));
 }
 
-// The game's window as it stands once the first steps have drawn the bar and the shouts: with
-// no key pressed every later step draws the same.
-class ShownGame
+// The game started with these arguments and settings, and its whole client area once the first
+// steps have drawn the bar and the shouts (with no key pressed every later step draws the same),
+// or a null image.
+QImage Settled(X11Game &game, const QStringList &arguments, const QStringList &environment)
 {
-public:
-    ShownGame(const X11Display &display, const QStringList &arguments,
-              const QStringList &environment)
-        : display_(display.Display()),
-          game_(display.Session(), display.Display(), QStringLiteral(MURUTEKA_BINARY))
-    {
-        game_.Start(environment, arguments);
+    QImage shown;
+    if (!game.Start(environment, arguments) ||
+        !game.WaitFor(QRect(QPoint(), game.ClientSize()), FirstStepDrawn, 10000, &shown)) {
+        return {};
     }
-
-    unsigned long Window() const { return game_.Window(); }
-    QString Title() const { return TitleOf(display_, Window()); }
-
-    // The whole client area once the bar and both shouts are drawn, or a null image.
-    QImage Settled() const
-    {
-        QImage shown;
-        const bool settled =
-            game_.WaitFor(QRect(QPoint(), game_.ClientSize()), FirstStepDrawn, 10000, &shown);
-        return settled ? shown : QImage();
-    }
-    // Closes the window; empty when the game then ended cleanly and reported nothing.
-    QString Close() { return game_.CloseAndCheck(2000); }
-
-private:
-    QString display_;
-    X11Game game_;
-};
+    return shown;
+}
 
 } // namespace
 
@@ -220,15 +152,16 @@ void CommandLineTest::initTestCase()
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
     QVERIFY(scratch_.isValid());
 
-    ShownGame plain(*display_, {},
-                    WithoutDisplaySettings() +
-                        QStringList{QStringLiteral("DISPLAY=") + display_->Display()});
+    X11Game plain(display_->Session(), display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    plainForm_ = Settled(plain, {},
+                         WithoutDisplaySettings() +
+                             QStringList{QStringLiteral("DISPLAY=") + display_->Display()});
     QVERIFY2(plain.Window() != 0, "the game showed no window");
-    QCOMPARE(plain.Title(), Caption);
-    plainForm_ = plain.Settled();
+    // The window that carries the caption is the game's.
+    QCOMPARE(display_->Session().FindClient(Caption, 0), plain.Window());
     plainOrigin_ = display_->Session().ClientOrigin(plain.Window());
     QVERIFY2(!plainForm_.isNull(), "the bar and the shouts were never drawn");
-    const QString ending = plain.Close();
+    const QString ending = plain.CloseAndCheck(2000);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
@@ -264,7 +197,7 @@ void CommandLineTest::answersWithoutDisplay()
     QFETCH(QStringList, environment);
     QFETCH(QString, expected);
 
-    const Run run = RunToEnd(arguments, With(WithoutDisplay(), environment));
+    const Run run = RunToEnd(arguments, WithoutDisplay(environment));
     QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, qPrintable(Describe(run)));
     QVERIFY2(run.out.startsWith(expected), qPrintable(Describe(run)));
     QVERIFY2(run.err.isEmpty(), qPrintable(Describe(run)));
@@ -294,7 +227,7 @@ void CommandLineTest::refusesWithoutDisplay()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
 
-    const Run run = RunToEnd(arguments, With(WithoutDisplay(), environment));
+    const Run run = RunToEnd(arguments, WithoutDisplay(environment));
     QVERIFY2(run.status == QProcess::NormalExit && run.code == 1, qPrintable(Describe(run)));
     QVERIFY2(run.out.isEmpty(), qPrintable(Describe(run)));
     QVERIFY2(run.err.count(QLatin1Char('\n')) == 1 && run.err.endsWith(QLatin1Char('\n')),
@@ -323,7 +256,7 @@ void CommandLineTest::startsOnChosenPlatform()
     QFETCH(QStringList, environment);
 
     QProcess game;
-    game.setProcessEnvironment(With(WithoutDisplay(), environment));
+    game.setProcessEnvironment(WithoutDisplay(environment));
     game.start(QStringLiteral(MURUTEKA_BINARY), arguments);
     QVERIFY(game.waitForStarted());
     QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
@@ -340,10 +273,14 @@ void CommandLineTest::startsOnChosenPlatform()
     const bool running = game.state() == QProcess::Running;
     game.kill();
     game.waitForFinished();
+    const QString errors = QString::fromUtf8(game.readAllStandardError());
     QVERIFY2(loaded && running,
              qPrintable(QStringLiteral("the game %1 without the offscreen platform; errors \"%2\"")
                             .arg(running ? QStringLiteral("ran") : QStringLiteral("ended"))
-                            .arg(QString::fromUtf8(game.readAllStandardError()))));
+                            .arg(errors)));
+    // Killed, it runs no leak check; what the sanitizers found until then still counts.
+    const QString reports = SanitizerReportsIn(errors);
+    QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
 void CommandLineTest::formStaysAsItIs_data()
@@ -397,15 +334,15 @@ void CommandLineTest::formStaysAsItIs()
         displayOnCommandLine ? WithoutDisplaySettings()
                              : WithoutDisplaySettings() +
                                    QStringList{QStringLiteral("DISPLAY=") + display_->Display()};
-    ShownGame game(*display_, arguments, environment);
+    X11Game game(display_->Session(), display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    const QImage shown = Settled(game, arguments, environment);
     QVERIFY2(game.Window() != 0, "the game showed no window");
-    QCOMPARE(game.Title(), Caption);
+    QCOMPARE(display_->Session().FindClient(Caption, 0), game.Window());
     QCOMPARE(display_->Session().ClientOrigin(game.Window()), plainOrigin_);
-    const QImage shown = game.Settled();
     QVERIFY2(!shown.isNull(), "the bar and the shouts were never drawn");
     const QString difference = Difference(shown, plainForm_);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    const QString ending = game.Close();
+    const QString ending = game.CloseAndCheck(2000);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 

@@ -6,9 +6,8 @@
 #include <QMap>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <cstring>
+#include <vector>
 
 // What the built game tells the window manager about itself: the icon (_NET_WM_ICON, one
 // image per size) and the window class that ties the window to its desktop entry.
@@ -32,29 +31,24 @@ namespace {
 const QString AppId = QStringLiteral("io.github.muruteka.Muruteka");
 constexpr int IconTimeoutMs = 5000;
 
-// _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image.
-QMap<int, QImage> IconsOf(Display *x, Window window)
+// _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image, each
+// 32-bit item as a long.
+QMap<int, QImage> IconsOf(const XSession &session, unsigned long window)
 {
     QMap<int, QImage> icons;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 22, False,
-                           XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
-        data == nullptr) {
-        return icons;
+    const QByteArray property = session.Property(window, "_NET_WM_ICON", "CARDINAL", 1 << 22);
+    std::vector<unsigned long> values(static_cast<std::size_t>(property.size()) / sizeof(long));
+    if (!values.empty()) {
+        std::memcpy(values.data(), property.constData(), values.size() * sizeof(long));
     }
-    // Xlib hands 32-bit items over as longs.
-    const auto *values = reinterpret_cast<const unsigned long *>(data);
-    unsigned long at = 0;
-    while (format == 32 && at + 2 <= items) {
-        const int width = static_cast<int>(values[at]);
-        const int height = static_cast<int>(values[at + 1]);
+    const std::size_t items = values.size();
+    std::size_t at = 0;
+    while (at + 2 <= items) {
+        const auto width = static_cast<int>(values[at]);
+        const auto height = static_cast<int>(values[at + 1]);
         at += 2;
         if (width <= 0 || height <= 0 ||
-            at + static_cast<unsigned long>(width) * static_cast<unsigned long>(height) > items) {
+            at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > items) {
             break;
         }
         QImage image(width, height, QImage::Format_ARGB32);
@@ -65,20 +59,14 @@ QMap<int, QImage> IconsOf(Display *x, Window window)
         }
         icons.insert(width, image);
     }
-    XFree(data);
     return icons;
 }
 
-QString ClassOf(Display *x, Window window)
+// WM_CLASS holds the instance's name and then the class, each ended by a NUL.
+QString ClassOf(const XSession &session, unsigned long window)
 {
-    XClassHint hint{};
-    if (XGetClassHint(x, window, &hint) == 0) {
-        return {};
-    }
-    QString name = QString::fromLocal8Bit(hint.res_class);
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    return name;
+    const QList<QByteArray> names = session.Property(window, "WM_CLASS", "STRING", 64).split('\0');
+    return names.size() > 1 ? QString::fromLocal8Bit(names.at(1)) : QString();
 }
 
 QString SizesOf(const QMap<int, QImage> &icons)
@@ -100,17 +88,15 @@ void WindowIconTest::initTestCase()
     QVERIFY2(game.Start(), qPrintable(game.Ending() + QLatin1String(": ") + game.Errors()));
     const unsigned long window = game.Window();
 
-    Display *x = XOpenDisplay(display.Display().toLatin1().constData());
-    QVERIFY(x != nullptr);
     // The icon may come a moment after the window is mapped, as a property change that window
     // managers follow; all its sizes come in one change.
     QElapsedTimer waited;
     waited.start();
-    while ((icons_ = IconsOf(x, window)).isEmpty() && waited.elapsed() < IconTimeoutMs) {
+    while ((icons_ = IconsOf(display.Session(), window)).isEmpty() &&
+           waited.elapsed() < IconTimeoutMs) {
         QTest::qWait(5);
     }
-    windowClass_ = ClassOf(x, window);
-    XCloseDisplay(x);
+    windowClass_ = ClassOf(display.Session(), window);
 
     const QString ending = game.CloseAndCheck(5000);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));

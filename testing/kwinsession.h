@@ -1,0 +1,90 @@
+#ifndef MURUTEKA_TESTING_KWINSESSION_H
+#define MURUTEKA_TESTING_KWINSESSION_H
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// What KWin tells of a window: where its frame and client area lie on the screen (logical
+// pixels) and which of the frame's actions it offers.
+struct KWinWindow
+{
+    QRect frame;
+    QRect client;
+    QString caption;
+    bool decorated = false;
+    bool closeable = false;
+    bool minimizable = false;
+    bool maximizable = false;
+    bool resizeable = false;
+    bool maximized = false;
+
+    bool IsValid() const { return !client.isEmpty(); }
+};
+
+// A virtual KWin (the KDE Plasma compositor, with no screen of its own) for one test program,
+// on a D-Bus session bus and a runtime folder of its own, with or without XWayland beside it.
+// Under root it runs, with everything in the session, as the unprivileged user "nobody". The
+// screen is read through KWin's screenshot interface and the windows through its scripting one,
+// both on the private bus.
+class KWinSession
+{
+public:
+    explicit KWinSession(bool xwayland);
+    ~KWinSession();
+    KWinSession(const KWinSession &) = delete;
+    KWinSession &operator=(const KWinSession &) = delete;
+    KWinSession(KWinSession &&) = delete;
+    KWinSession &operator=(KWinSession &&) = delete;
+
+    bool IsRunning() const { return failure_.isEmpty(); }
+    QString Failure() const { return failure_; }
+    bool HasXwayland() const { return !xDisplay_.isEmpty(); }
+
+    // Sets the process up to run `program` in the session, as the session's user, with the
+    // Wayland display and, where there is one, the X display.
+    void Prepare(QProcess &process, const QString &program, const QStringList &arguments,
+                 const QStringList &environment = {}) const;
+
+    // The top-level window of the process as KWin has it; not valid while there is none.
+    KWinWindow WindowOf(qint64 pid) const;
+    // The close that the frame's close box sends.
+    bool RequestClose(qint64 pid) const;
+    // A maximise, as the frame's button or the window menu would ask for it.
+    bool RequestMaximise(qint64 pid) const;
+    // A part of the screen as KWin shows it, in logical pixels; magenta where it failed.
+    QImage Grab(const QRect &area) const;
+
+private:
+    bool Start(bool xwayland);
+    QProcessEnvironment Environment() const;
+    QString Reachable(const QString &file) const;
+    // Starts a session program and keeps it; false with the reason in failure_.
+    bool Launch(QProcess &process, const QString &program, const QStringList &arguments,
+                const QStringList &environment, const QString &log);
+    // Runs a program of the session to its end and returns its output; empty on failure.
+    QByteArray Run(const QString &program, const QStringList &arguments) const;
+    // Runs a script in KWin and returns the lines it printed.
+    QStringList RunScript(const QString &body) const;
+    QRect X11ClientArea(unsigned long window) const;
+
+    QTemporaryDir runtime_;
+    std::unique_ptr<QProcess> bus_;
+    std::unique_ptr<QProcess> compositor_;
+    QString busAddress_;
+    QString connectionName_;
+    QString xDisplay_;
+    QString failure_;
+    bool dropPrivileges_ = false;
+    unsigned int uid_ = 0;
+    unsigned int gid_ = 0;
+    mutable int scripts_ = 0;
+};
+
+#endif
