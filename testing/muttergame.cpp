@@ -11,7 +11,12 @@
 namespace {
 
 // mutter hands the lock on to XWayland with the next modifiers it sends.
-constexpr int LockLimitMs = 5000;
+constexpr int LockLimitMs = 2000;
+constexpr int LockRounds = 3;
+// How long XWayland must keep the lock before the keys that follow can count on it.
+constexpr int LockSettledMs = 150;
+// The Num Lock key's evdev code.
+constexpr unsigned int KeyNumLock = 69;
 
 // This program reaches mutter's X server with the authority that mutter wrote.
 QString OpenedBy(const WaylandSession &session)
@@ -67,15 +72,27 @@ bool MutterGame::SetNumLock(bool on)
     if (Window() == 0) {
         return true;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (x_.NumLock() != on) {
-        if (clock.elapsed() > LockLimitMs) {
+    // Now and then XWayland holds the opposite of mutter's lock after a window got the
+    // keyboard; the game reads XWayland's, so the lock is tapped until XWayland keeps it.
+    for (int round = 0; round < LockRounds; ++round) {
+        if (round > 0 && !(keyboard_.Press(KeyNumLock) && keyboard_.Release(KeyNumLock))) {
             return false;
         }
-        QThread::msleep(1);
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer held;
+        while (clock.elapsed() <= LockLimitMs) {
+            if (x_.NumLock() != on) {
+                held.invalidate();
+            } else if (!held.isValid()) {
+                held.start();
+            } else if (held.elapsed() >= LockSettledMs) {
+                return true;
+            }
+            QThread::msleep(1);
+        }
     }
-    return true;
+    return false;
 }
 
 bool MutterGame::Press(GameKey key)
