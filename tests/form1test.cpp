@@ -30,7 +30,8 @@ void Press(Form1 &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 
 template <typename T> T *Child(const Form1 &form, const char *name)
 {
-    T *child = form.findChild<T *>(QLatin1String(name));
+    // The labels are plain widgets to the meta-object system: the cast is the language's.
+    T *child = dynamic_cast<T *>(form.findChild<QWidget *>(QLatin1String(name)));
     if (child == nullptr) {
         qFatal("no control %s", name);
     }
@@ -329,7 +330,7 @@ void Form1Test::layout()
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->isVisibleTo(&form), shown);
     QCOMPARE(widget->font().pixelSize(), FormPixelSize(9));
-    if (auto *label = qobject_cast<QLabel *>(widget)) {
+    if (auto *label = dynamic_cast<FormLabel *>(widget)) {
         QCOMPARE(label->text(), text);
         QVERIFY(!label->autoFillBackground());
     } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
@@ -451,7 +452,7 @@ void Form1Test::firstStepSplitsBar()
     form.show();
     // Closed as soon as the first step has written its shouts.
     Once(
-        form, [&form] { return !Child<QLabel>(form, "Label6")->text().isEmpty(); },
+        form, [&form] { return !Child<FormLabel>(form, "Label6")->text().isEmpty(); },
         [&form] { form.close(); });
     QTRY_VERIFY(!form.isVisible());
     const QImage bar = form.grab().toImage();
@@ -459,9 +460,9 @@ void Form1Test::firstStepSplitsBar()
     QCOMPARE(bar.pixelColor(320, 40), QColor(Qt::blue));
     QCOMPARE(bar.pixelColor(321, 60), QColor(Qt::red));
     QCOMPARE(bar.pixelColor(637, 50), QColor(Qt::red));
-    QCOMPARE(Child<QLabel>(form, "Label5")->text(), QStringLiteral("むむっ"));
-    QCOMPARE(Child<QLabel>(form, "Label6")->text(), QStringLiteral("むむっ"));
-    QCOMPARE(Child<QLabel>(form, "Label3")->text(), QString());
+    QCOMPARE(Child<FormLabel>(form, "Label5")->text(), QStringLiteral("むむっ"));
+    QCOMPARE(Child<FormLabel>(form, "Label6")->text(), QStringLiteral("むむっ"));
+    QCOMPARE(Child<FormLabel>(form, "Label3")->text(), QString());
 }
 
 void Form1Test::presentsOnlyWhatChanged_data()
@@ -612,7 +613,7 @@ void Form1Test::escapeReachesTheMatch()
     const MatchState paused = form.State();
     QVERIFY(paused.FrontLine > FrontStart);
     QCOMPARE(paused.Player1Hand, Hand::PauseRequest);
-    QCOMPARE(Child<QLabel>(form, "Label3")->text(), QStringLiteral("チョキ"));
+    QCOMPARE(Child<FormLabel>(form, "Label3")->text(), QStringLiteral("チョキ"));
     QVERIFY(Child<QWidget>(form, "Label11")->isVisible());
     QVERIFY(Child<QWidget>(form, "Label12")->isVisible());
     QVERIFY(Child<QWidget>(form, "Command1")->isVisible());
@@ -681,7 +682,7 @@ void Form1Test::rematchBy()
     QTRY_VERIFY_WITH_TIMEOUT(rematch->isVisible(), 10000);
     QCOMPARE(form.State().FrontLine, -1);
     QVERIFY(rematch->hasFocus());
-    auto *shout5 = Child<QLabel>(form, "Label5");
+    auto *shout5 = Child<FormLabel>(form, "Label5");
     QCOMPARE(shout5->font().pixelSize(), FormPixelSize(9));
     QCOMPARE(shout5->palette().color(QPalette::WindowText), QColor(Qt::black));
 
@@ -714,7 +715,7 @@ void Form1Test::controlsSpeakToScreenReaders()
     form.show();
     form.SetText(Control::Label5, "うりゃあ！");
     QAccessibleInterface *shout =
-        QAccessible::queryAccessibleInterface(Child<QLabel>(form, "Label5"));
+        QAccessible::queryAccessibleInterface(Child<FormLabel>(form, "Label5"));
     QVERIFY(shout != nullptr);
     QCOMPARE(shout->text(QAccessible::Name), QStringLiteral("うりゃあ！"));
     QVERIFY(!shout->state().invisible);
@@ -729,7 +730,7 @@ void Form1Test::controlsSpeakToScreenReaders()
     QVERIFY(!rematch->state().invisible);
 
     QAccessibleInterface *legend =
-        QAccessible::queryAccessibleInterface(Child<QLabel>(form, "Label1"));
+        QAccessible::queryAccessibleInterface(Child<FormLabel>(form, "Label1"));
     QCOMPARE(legend->text(QAccessible::Name), QStringLiteral("1Player 1:グー  2:チョキ 3:パー"));
     QAccessibleInterface *slider =
         QAccessible::queryAccessibleInterface(Child<QScrollBar>(form, "HScroll1"));
@@ -826,7 +827,7 @@ void Form1Test::noInputMethodInAnyPhase()
     Form1 form;
     form.show();
     auto *slider = Child<QScrollBar>(form, "HScroll1");
-    auto *shout5 = Child<QLabel>(form, "Label5");
+    auto *shout5 = Child<FormLabel>(form, "Label5");
     auto *rematch = Child<QPushButton>(form, "Command2");
     std::function<bool()> reached;
     switch (phase) {

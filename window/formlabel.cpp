@@ -1,17 +1,19 @@
 #include "window/formlabel.h"
 
+#include "window/formlabelaccessible.h"
+
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
-FormLabel::FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent) : QLabel(parent)
+FormLabel::FormLabel(QString text, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent), text_(std::move(text)), alignment_(alignment | Qt::AlignTop)
 {
-    // Plain before the text comes: no label ever looks into its text for markup.
-    setTextFormat(Qt::PlainText);
-    setAlignment(alignment | Qt::AlignTop);
-    setWordWrap(true);
-    setText(text);
+    // A screen reader reads a label through an interface of its own, made when it first asks.
+    QAccessible::installFactory(&FormLabelAccessible::Create);
 }
 
 QStringList FormLabel::WrappedLines() const
@@ -58,8 +60,16 @@ int FormLabel::AdvanceOf(const QString &line, const QFontMetrics &metrics) const
 
 void FormLabel::ShowText(const QString &text)
 {
-    FitContentsTo(std::max(LinesHeight(this->text()), LinesHeight(text)));
-    setText(text);
+    // Only the lines the old or the new text covers need drawing again.
+    const int covered = std::max(LinesHeight(text_), LinesHeight(text));
+    text_ = text;
+    if (covered > 0) {
+        update(0, 0, width(), covered);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int FormLabel::LinesHeight(const QString &text) const
@@ -70,28 +80,6 @@ int FormLabel::LinesHeight(const QString &text) const
     }
     const QFontMetrics metrics = fontMetrics();
     return static_cast<int>(lines - 1) * metrics.lineSpacing() + metrics.height();
-}
-
-void FormLabel::FitContentsTo(int height)
-{
-    const int below = std::max(0, this->height() - height);
-    if (contentsMargins().bottom() != below) {
-        setContentsMargins(0, 0, 0, below);
-    }
-}
-
-void FormLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        FitContentsTo(LinesHeight(text()));
-    }
-}
-
-void FormLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    FitContentsTo(LinesHeight(text()));
 }
 
 void FormLabel::paintEvent(QPaintEvent * /*event*/)

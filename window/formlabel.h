@@ -3,17 +3,20 @@
 
 #include <QFont>
 #include <QHash>
-#include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 // A label that wraps its text at spaces only, never inside a run of Japanese, and keeps the
 // text at the top of its box: the key legends break into exactly one line per key, and the
 // shouts shrink towards the top edge as they do in the game's layout.
-class FormLabel : public QLabel
+class FormLabel : public QWidget
 {
 public:
-    FormLabel(const QString &text, Qt::Alignment alignment, QWidget *parent);
+    FormLabel(QString text, Qt::Alignment alignment, QWidget *parent);
+
+    QString text() const { return text_; }
+    Qt::Alignment alignment() const { return alignment_; }
 
     // The lines the text is drawn in at the label's current font and width.
     QStringList WrappedLines() const;
@@ -23,8 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The lines of `text` at the current font and width. Measuring is the costly part of a
@@ -34,9 +35,9 @@ private:
     int LinesHeight(const QString &text) const;
     // The width of one line at the current font, measured once for each text.
     int AdvanceOf(const QString &line, const QFontMetrics &metrics) const;
-    // Keeps the contents rect, which QLabel repaints on a new text, to the top `height` pixels.
-    void FitContentsTo(int height);
 
+    QString text_;
+    Qt::Alignment alignment_;
     mutable QString wrappedText_;
     mutable QFont wrappedFont_;
     mutable int wrappedWidth_ = -1;
