@@ -24,6 +24,10 @@ KWinDisplay::KWinDisplay(bool xwayland) : xwayland_(xwayland), session_(xwayland
     };
     if (!session_.IsRunning()) {
         failure_ = session_.Failure();
+    } else if (!session_.OffersScreenshots()) {
+        failure_ = QStringLiteral("KWin offers no screenshots: KWin 6 takes them only while it "
+                                  "composites with OpenGL, which its virtual screen does only "
+                                  "on a GPU's render node (/dev/dri/renderD*)");
     } else if (!input_.Start(prepare)) {
         failure_ = input_.Failure();
     }

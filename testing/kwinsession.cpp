@@ -198,6 +198,10 @@ bool KWinSession::Start(bool xwayland)
         QStringLiteral("--width"),   QStringLiteral("1024"),     QStringLiteral("--height"),
         QStringLiteral("768")};
     if (xwayland) {
+        failure_ = PrepareXSocketFolder();
+        if (!failure_.isEmpty()) {
+            return false;
+        }
         arguments.append(QStringLiteral("--xwayland"));
     }
     // What a session with no screen locker, shortcuts daemon or activities does without; the
@@ -443,6 +447,26 @@ bool KWinSession::RequestMaximise(qint64 pid) const
                                                       "else workspace.activeClient = w; "
                                                       "workspace.slotWindowMaximize();")))
                 .isEmpty();
+}
+
+bool KWinSession::OffersScreenshots() const
+{
+    QDBusConnection bus(connectionName_);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < GrabLimitMs) {
+        const QDBusMessage message = QDBusMessage::createMethodCall(
+            Service, QStringLiteral("/org/kde/KWin"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QDBusMessage answer = bus.call(message, QDBus::Block, CommandLimitMs);
+        if (answer.type() == QDBusMessage::ReplyMessage &&
+            answer.arguments().value(0).toString().contains(
+                QLatin1String("<node name=\"ScreenShot2\"/>"))) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 QImage KWinSession::Grab(const QRect &area) const

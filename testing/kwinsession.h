@@ -58,6 +58,8 @@ public:
     bool RequestClose(qint64 pid) const;
     // A maximise, as the frame's button or the window menu would ask for it.
     bool RequestMaximise(qint64 pid) const;
+    // Whether KWin offers its screenshots, waiting a little for the effect that gives them.
+    bool OffersScreenshots() const;
     // A part of the screen as KWin shows it, in logical pixels; magenta where it failed.
     QImage Grab(const QRect &area) const;
 
