@@ -191,7 +191,7 @@ bool KWinSession::Start(bool xwayland)
     }
 
     // KWin starts its applications once it is ready, XWayland included: the one here says so
-    // and which X display is there.
+    // and which X display is there, with the authority to reach it.
     const QString ready = runtime_.filePath(QStringLiteral("ready"));
     QStringList arguments{
         QStringLiteral("--virtual"), QStringLiteral("--socket"), Socket,
@@ -212,7 +212,7 @@ bool KWinSession::Start(bool xwayland)
             arguments.append(QLatin1String(option));
         }
     }
-    arguments.append(QStringLiteral("sh -c \"echo $DISPLAY > %1\"").arg(ready));
+    arguments.append(QStringLiteral("sh -c \"echo $DISPLAY $XAUTHORITY > %1\"").arg(ready));
     compositor_ = std::make_unique<QProcess>();
     if (!Launch(*compositor_, kwin, arguments,
                 // Fake input and screenshots without a desktop file that grants them.
@@ -234,7 +234,10 @@ bool KWinSession::Start(bool xwayland)
         QFile file(ready);
         if (file.open(QIODevice::ReadOnly) && file.size() > 0 &&
             bus.interface()->isServiceRegistered(Service).value()) {
-            xDisplay_ = QString::fromLocal8Bit(file.readAll()).trimmed();
+            const QStringList words =
+                QString::fromLocal8Bit(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            xDisplay_ = words.value(0).trimmed();
+            xAuthority_ = words.value(1).trimmed();
             if (xwayland == !xDisplay_.isEmpty()) {
                 return true;
             }

@@ -46,6 +46,9 @@ public:
     bool IsRunning() const { return failure_.isEmpty(); }
     QString Failure() const { return failure_; }
     bool HasXwayland() const { return !xDisplay_.isEmpty(); }
+    // XWayland's display and the authority that KWin gave it; empty without XWayland.
+    QString XDisplay() const { return xDisplay_; }
+    QString XAuthority() const { return xAuthority_; }
 
     // Sets the process up to run `program` in the session, as the session's user, with the
     // Wayland display and, where there is one, the X display.
@@ -82,6 +85,7 @@ private:
     QString busAddress_;
     QString connectionName_;
     QString xDisplay_;
+    QString xAuthority_;
     QString failure_;
     bool dropPrivileges_ = false;
     unsigned int uid_ = 0;
