@@ -24,6 +24,9 @@ public:
     virtual bool IsRunning() const = 0;
     // Why the display did not start, with what it said.
     virtual QString Failure() const = 0;
+    // Whether the display's keyboard has a compose key (Multi_key) for GameKey::Compose to
+    // press; without one the key reaches the game as some other key, or as none.
+    virtual bool HasComposeKey() const { return false; }
     // A game of `binary` on this display, not yet started.
     virtual std::unique_ptr<GameUnderTest> NewGame(const QString &binary) = 0;
 };

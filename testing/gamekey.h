@@ -24,6 +24,8 @@ enum class GameKey
     RightShift,
     LeftCtrl,
     LeftAlt,
+    // A key bound to Multi_key, which starts a compose sequence under an input method.
+    Compose,
 };
 
 #endif

@@ -104,6 +104,8 @@ unsigned int WaylandGame::Code(GameKey key)
         return Key::LeftCtrl;
     case GameKey::LeftAlt:
         return Key::LeftAlt;
+    case GameKey::Compose:
+        return Key::Compose;
     }
     return 0;
 }

@@ -21,6 +21,8 @@ public:
     QString Name() const override { return QStringLiteral("wayland"); }
     bool IsRunning() const override { return failure_.isEmpty(); }
     QString Failure() const override { return failure_; }
+    // The virtual keyboard's Menu key.
+    bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
     std::unique_ptr<WaylandGame> NewWaylandGame(const QString &binary);
 

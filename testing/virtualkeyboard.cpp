@@ -1,7 +1,7 @@
 // A keyboard for the tests on a Wayland compositor: it joins the compositor's seat as a virtual
-// keyboard with the standard evdev keymap (the one a PC keyboard has under the "us" layout) and
-// presses real evdev key codes, keeping the modifiers, Num Lock's among them, as a physical
-// keyboard would.
+// keyboard with the standard evdev keymap (the one a PC keyboard has under the "us" layout, with
+// the Menu key for composing) and presses real evdev key codes, keeping the modifiers, Num
+// Lock's among them, as a physical keyboard would.
 //
 // It reads one command a line on its standard input and answers "ok" once the compositor has
 // taken it:
@@ -145,7 +145,8 @@ int main()
     }
 
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    // The Menu key composes, as on a desktop set up for accented letters.
+    const xkb_rule_names names{"evdev", "pc105", "us", "", "compose:menu"};
     xkb_keymap *keymap =
         context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS)
                            : nullptr;

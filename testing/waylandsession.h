@@ -110,6 +110,8 @@ public:
     static constexpr unsigned int Left = 105;
     static constexpr unsigned int Right = 106;
     static constexpr unsigned int Down = 108;
+    // The Menu key, which the keyboard's keymap makes the compose key (Multi_key).
+    static constexpr unsigned int Compose = 127;
 
     VirtualKeyboard() = default;
     ~VirtualKeyboard();

@@ -113,12 +113,18 @@ unsigned long X11Game::Keysym(GameKey key)
         return XK_Control_L;
     case GameKey::LeftAlt:
         return XK_Alt_L;
+    case GameKey::Compose:
+        return XK_Multi_key;
     }
     return XK_VoidSymbol;
 }
 
 bool X11Game::Press(GameKey key)
 {
+    // The server's keyboard has no compose key of its own: it goes on a spare key when needed.
+    if (key == GameKey::Compose && !session_.Bind(XK_Multi_key)) {
+        return false;
+    }
     session_.Press(Keysym(key));
     return true;
 }

@@ -20,6 +20,8 @@ public:
     QString Name() const override { return QStringLiteral("x11"); }
     bool IsRunning() const override { return server_.IsRunning() && session_.IsOpen(); }
     QString Failure() const override;
+    // Bound to a spare key when a game first presses it.
+    bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
     std::unique_ptr<X11Game> NewX11Game(const QString &binary);
 

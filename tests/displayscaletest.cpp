@@ -1,5 +1,6 @@
 #include "displaywatch.h"
 #include "gamescreen.h"
+#include "gametest.h"
 #include "player.h"
 #include "x11game.h"
 
@@ -115,12 +116,9 @@ void DisplayScaleTest::initTestCase()
 
 void DisplayScaleTest::cleanup()
 {
-    if (game_) {
-        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
-        QVERIFY2(ending.isEmpty(), qPrintable(ending));
-    }
-    game_.reset();
+    const QString ending = EndTestGame(game_);
     SetXftDpi(display_->Display(), 0);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 QSize DisplayScaleTest::Launch(const QStringList &environment, double scale)

@@ -1,12 +1,11 @@
 #include "gamescreen.h"
+#include "gametest.h"
 #include "player.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <X11/keysym.h>
 
 #include <cmath>
 #include <memory>
@@ -56,7 +55,6 @@ enum class Moves
 Q_DECLARE_METATYPE(Input)
 Q_DECLARE_METATYPE(Moves)
 Q_DECLARE_METATYPE(GameKey)
-Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(std::optional<GameKey>)
 
 // A failed check that says what the screen showed last, as the helper that failed saw it.
@@ -84,8 +82,6 @@ private slots:
     void keypadWithModifiers();
     void sliderHasNoMenu();
     void wheelMovesOneLevelPerNotch();
-    void noControlTakesComposedText_data();
-    void noControlTakesComposedText();
 
 private:
     // A click of a pointer button that the game has got before any key that follows.
@@ -140,8 +136,6 @@ void FocusTest::initTestCase()
         QThread::msleep(10);
     }
     QVERIFY2(x_->HasWindowManager(), "openbox did not take over the screen");
-    // The compose key, for text composed by an input method.
-    QVERIFY(x_->Bind(XK_Multi_key));
 }
 
 void FocusTest::cleanupTestCase()
@@ -172,11 +166,9 @@ void FocusTest::cleanup()
              {GameKey::LeftShift, GameKey::RightShift, GameKey::LeftCtrl, GameKey::LeftAlt}) {
             game_->Release(modifier);
         }
-        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
-        QVERIFY2(ending.isEmpty(), qPrintable(ending));
     }
-    player_.reset();
-    game_.reset();
+    const QString ending = EndTestGame(game_, player_);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 void FocusTest::Apply(Input input) const
@@ -432,55 +424,6 @@ void FocusTest::wheelMovesOneLevelPerNotch()
     Click(Centre(Command1));
     VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
                                  "the speed controls to go"));
-}
-
-void FocusTest::noControlTakesComposedText_data()
-{
-    QTest::addColumn<Phase>("phase");
-    // While the finish runs the window holds the focus, as while playing.
-    QTest::newRow("playing") << Phase::Playing;
-    QTest::newRow("paused") << Phase::Paused;
-    QTest::newRow("awaiting the rematch") << Phase::AwaitingRematch;
-}
-
-void FocusTest::noControlTakesComposedText()
-{
-    QFETCH(Phase, phase);
-    // Under Qt's compose input method a focus object that takes input-method text gets the keys
-    // of a compose sequence as one composed character, never as keys; the game's must get them
-    // as keys. Compose, 1, 2 composes "½", Compose, Space, Space a no-break space.
-    const QString started = game_->CloseAndCheck(Soon);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
-    player_ = std::make_unique<Player>(*game_);
-    VERIFY_SEEN(
-        player_->Start({QStringLiteral("QT_IM_MODULE=compose"), QStringLiteral("LC_ALL=C.UTF-8")}));
-    window_ = game_->Window();
-    x_->Focus(window_);
-    VERIFY_SEEN(player_->Reach(phase));
-    const auto compose = [this](unsigned long first, unsigned long second) {
-        for (const unsigned long keysym :
-             {static_cast<unsigned long>(XK_Multi_key), first, second}) {
-            x_->Tap(keysym);
-        }
-    };
-    switch (phase) {
-    case Phase::Playing:
-        compose(XK_1, XK_2);
-        VERIFY_SEEN(player_->WaitForFront([](int front) { return front > 320; },
-                                          "the first player's scissors"));
-        break;
-    case Phase::Paused:
-        compose(XK_space, XK_space);
-        VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
-                                     "Space on the slider to resume the match"));
-        break;
-    default:
-        compose(XK_space, XK_space);
-        VERIFY_SEEN(player_->WaitFor([this] { return !player_->RematchShown(); },
-                                     "Space on the button to start the rematch"));
-        break;
-    }
 }
 
 QTEST_GUILESS_MAIN(FocusTest)

@@ -1,6 +1,7 @@
 #include "waylandsession.h"
 #include "xsession.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <memory>
@@ -104,6 +106,63 @@ bool WindowManagerCaughtUp(Display *x)
     return answered;
 }
 
+// The runs of columns with dark ink across the title bar that mutter drew above the client
+// (its frame is the client's parent): the caption, and one a button. Runs less than 8 pixels
+// apart are one.
+QList<QPair<int, int>> TitleInk(Display *x, Window client)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, client, &root, &parent, &children, &count) == 0) {
+        return {};
+    }
+    XFree(children);
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    XWindowAttributes frame{};
+    if (parent == root || XGetWindowAttributes(x, parent, &frame) == 0 ||
+        XTranslateCoordinates(x, client, parent, 0, 0, &left, &top, &child) == 0 || top <= 0) {
+        return {};
+    }
+    XImage *bar = XGetImage(x, parent, 0, 0, static_cast<unsigned int>(frame.width),
+                            static_cast<unsigned int>(top), AllPlanes, ZPixmap);
+    if (bar == nullptr) {
+        return {};
+    }
+    constexpr int Gap = 8;
+    QList<QPair<int, int>> runs;
+    // Clear of the frame's edges too.
+    for (int column = 2; column < frame.width - 2; ++column) {
+        bool inked = false;
+        // The middle of the bar: clear of its rounded corners and the line below it.
+        for (int row = top / 4; row < top * 3 / 4 && !inked; ++row) {
+            inked = qGray(static_cast<QRgb>(XGetPixel(bar, column, row))) < 128;
+        }
+        if (!inked) {
+            continue;
+        }
+        if (!runs.isEmpty() && column - runs.last().second <= Gap) {
+            runs.last().second = column;
+        } else {
+            runs.append({column, column});
+        }
+    }
+    XDestroyImage(bar);
+    return runs;
+}
+
+QString Describe(const QList<QPair<int, int>> &runs)
+{
+    QStringList parts;
+    for (const auto &[first, last] : runs) {
+        parts.append(QStringLiteral("%1-%2").arg(first).arg(last));
+    }
+    return parts.isEmpty() ? QStringLiteral("no ink") : parts.join(QLatin1String(", "));
+}
+
 } // namespace
 
 void MutterTest::initTestCase()
@@ -156,8 +215,9 @@ void MutterTest::platformFollowsTheFrame()
 }
 
 // mutter draws the frame of an X11 window with a button for each action it allows there: the
-// game's must allow moving and closing and neither minimising nor maximising, and a request to
-// maximise it must leave it as it is.
+// game's must allow moving and closing and neither minimising nor maximising, its title bar
+// must show the caption and the close box alone, and a request to maximise it must leave it as
+// it is.
 void MutterTest::frameOffersMoveAndCloseAlone()
 {
     QProcess game;
@@ -195,6 +255,22 @@ void MutterTest::frameOffersMoveAndCloseAlone()
           "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"}) {
         QVERIFY2(!actions.contains(QLatin1String(refused)), qPrintable(lastSeen()));
     }
+
+    // In the pixels: the caption in the middle of the title bar and a single button at its
+    // right end, where minimise and maximise would stand beside the close box.
+    QList<QPair<int, int>> ink;
+    const int width = session.ClientSize(window).width();
+    const auto framed = [&] {
+        ink = TitleInk(x.get(), window);
+        return ink.size() == 2 && ink.first().first > width / 4 &&
+               ink.first().second < width * 3 / 4 && ink.last().first > width - 48;
+    };
+    clock.restart();
+    while (!framed() && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    QVERIFY2(framed(),
+             qPrintable(QStringLiteral("the title bar's ink, by columns: ") + Describe(ink)));
 
     const QSize before = session.ClientSize(window);
     RequestMaximise(x.get(), window);

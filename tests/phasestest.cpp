@@ -1,5 +1,6 @@
 #include "gamedisplay.h"
 #include "gamescreen.h"
+#include "gametest.h"
 #include "player.h"
 
 #include <QElapsedTimer>
@@ -10,11 +11,6 @@
 using namespace Screen;
 
 namespace {
-
-constexpr int Soon = Player::Soon;
-// Closing ends the game within this. What it draws after the close tells whether it stopped at
-// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
-constexpr int CloseLimitMs = Soon;
 
 using Keys = QList<GameKey>;
 
@@ -36,7 +32,6 @@ enum class Rematch
 } // namespace
 
 Q_DECLARE_METATYPE(GameKey)
-Q_DECLARE_METATYPE(Phase)
 Q_DECLARE_METATYPE(Resume)
 Q_DECLARE_METATYPE(Rematch)
 
@@ -66,10 +61,14 @@ private slots:
     void wholeMatchAndRematch();
     void closeEndsAtOnce_data();
     void closeEndsAtOnce();
+    void noControlTakesComposedText_data();
+    void noControlTakesComposedText();
 
 private:
     QImage Grab(const QRect &area) const { return game_->Grab(area); }
     int Front() const { return player_->Front(); }
+    // A new game with its player, started as Player::Start does.
+    bool StartGame(const QStringList &environment = {});
     // Both hand labels show one name, each centred in its box, and Label3 no longer shows
     // `before`; `name` gets Label3's picture cut to its ink.
     bool HandsAgree(const QImage &before, QImage *name) const;
@@ -94,10 +93,8 @@ void PhasesTest::initTestCase()
 
 void PhasesTest::init()
 {
-    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
-    player_ = std::make_unique<Player>(*game_);
     // Every game starts with Num Lock on unless the test says otherwise.
-    VERIFY_SEEN(player_->Start());
+    VERIFY_SEEN(StartGame());
     QCOMPARE(game_->ClientSize(), QSize(638, 444));
     VERIFY_SEEN(player_->DrawShouts());
     // Nobody has chosen a hand yet.
@@ -107,12 +104,15 @@ void PhasesTest::init()
 void PhasesTest::cleanup()
 {
     // Whatever a test left running is closed as a player would, and must end cleanly too.
-    if (game_) {
-        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
-        QVERIFY2(ending.isEmpty(), qPrintable(ending));
-    }
-    player_.reset();
-    game_.reset();
+    const QString ending = EndTestGame(game_, player_);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
+}
+
+bool PhasesTest::StartGame(const QStringList &environment)
+{
+    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    player_ = std::make_unique<Player>(*game_);
+    return player_->Start(environment);
 }
 
 bool PhasesTest::HandsAgree(const QImage &before, QImage *name) const
@@ -451,12 +451,8 @@ void PhasesTest::wholeMatchAndRematch()
 
 void PhasesTest::closeEndsAtOnce_data()
 {
-    QTest::addColumn<Phase>("phase");
-    QTest::newRow("playing") << Phase::Playing;
-    QTest::newRow("between two slow steps") << Phase::PushingSlowest;
-    QTest::newRow("finishing") << Phase::Finishing;
-    QTest::newRow("awaiting the rematch") << Phase::AwaitingRematch;
-    QTest::newRow("paused") << Phase::Paused;
+    AddPhaseRows({Phase::Playing, Phase::PushingSlowest, Phase::Finishing, Phase::AwaitingRematch,
+                  Phase::Paused});
 }
 
 void PhasesTest::closeEndsAtOnce()
@@ -464,6 +460,48 @@ void PhasesTest::closeEndsAtOnce()
     QFETCH(Phase, phase);
     VERIFY_SEEN(player_->Reach(phase));
     QVERIFY2(CloseAndCheck(phase == Phase::PushingSlowest), qPrintable(seen_));
+}
+
+void PhasesTest::noControlTakesComposedText_data()
+{
+    // While the finish runs the window holds the focus, as while playing.
+    AddPhaseRows({Phase::Playing, Phase::Paused, Phase::AwaitingRematch});
+}
+
+void PhasesTest::noControlTakesComposedText()
+{
+    QFETCH(Phase, phase);
+    if (!display_->HasComposeKey()) {
+        QSKIP("no compose key on this backend's keyboard");
+    }
+    // Under Qt's compose input method a focus object that takes input-method text gets the keys
+    // of a compose sequence as one composed character, never as keys; the game's must get them
+    // as keys. Compose, 1, 2 composes "½", Compose, Space, Space a no-break space.
+    const QString first = EndTestGame(game_, player_);
+    QVERIFY2(first.isEmpty(), qPrintable(first));
+    VERIFY_SEEN(
+        StartGame({QStringLiteral("QT_IM_MODULE=compose"), QStringLiteral("LC_ALL=C.UTF-8")}));
+    VERIFY_SEEN(player_->Reach(phase));
+    const auto compose = [this](GameKey first, GameKey second) {
+        return game_->Tap(GameKey::Compose) && game_->Tap(first) && game_->Tap(second);
+    };
+    switch (phase) {
+    case Phase::Playing:
+        QVERIFY(compose(GameKey::Main1, GameKey::Main2));
+        VERIFY_SEEN(player_->WaitForFront([](int front) { return front > 320; },
+                                          "the first player's scissors"));
+        break;
+    case Phase::Paused:
+        QVERIFY(compose(GameKey::Space, GameKey::Space));
+        VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
+                                     "Space on the slider to resume the match"));
+        break;
+    default:
+        QVERIFY(compose(GameKey::Space, GameKey::Space));
+        VERIFY_SEEN(player_->WaitFor([this] { return !player_->RematchShown(); },
+                                     "Space on the button to start the rematch"));
+        break;
+    }
 }
 
 QTEST_GUILESS_MAIN(PhasesTest)

@@ -1,4 +1,5 @@
 #include "gamescreen.h"
+#include "gametest.h"
 #include "player.h"
 #include "swaygame.h"
 #include "waylandtap.h"
@@ -14,15 +15,10 @@ using namespace Screen;
 namespace {
 
 constexpr int Soon = Player::Soon;
-// Closing ends the game within this. What it draws after the close tells whether it stopped at
-// once; the exit itself may take what a loaded machine, or a sanitizer's leak check, needs.
-constexpr int CloseLimitMs = Soon;
 // Closes in the middle of a match in a plain run; MURUTEKA_WAYLAND_CLOSES asks for more.
 constexpr int DefaultCloses = 30;
 
 } // namespace
-
-Q_DECLARE_METATYPE(Phase)
 
 // What only Wayland has, beside the phases that phasestest-wayland plays: the built game on Qt's
 // Wayland plugin under a headless sway, closed by the compositor in each phase as a tap on the
@@ -85,21 +81,13 @@ void WaylandTest::cleanup()
 void WaylandTest::EndGame()
 {
     // Whatever a test left running is closed as a player would, and must end cleanly too.
-    if (game_) {
-        const QString ending = game_->AfterTest(!QTest::currentTestFailed(), Soon);
-        QVERIFY2(ending.isEmpty(), qPrintable(ending));
-    }
-    player_.reset();
-    game_.reset();
+    const QString ending = EndTestGame(game_, player_);
+    QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
 void WaylandTest::closeDrawsNothingMore_data()
 {
-    QTest::addColumn<Phase>("phase");
-    QTest::newRow("playing") << Phase::Playing;
-    QTest::newRow("finishing") << Phase::Finishing;
-    QTest::newRow("awaiting the rematch") << Phase::AwaitingRematch;
-    QTest::newRow("paused") << Phase::Paused;
+    AddPhaseRows({Phase::Playing, Phase::Finishing, Phase::AwaitingRematch, Phase::Paused});
 }
 
 void WaylandTest::closeDrawsNothingMore()

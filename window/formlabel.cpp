@@ -26,12 +26,12 @@ const QStringList &FormLabel::LinesOf(const QString &text) const
         const QFontMetrics metrics = fontMetrics();
         wrapped_ = WrapAtSpaces(text, metrics, width());
         wrappedLefts_.clear();
+        // A line is measured again only where it does not start at the left edge.
         const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+        const bool left = horizontal == Qt::AlignLeft;
         for (const QString &line : std::as_const(wrapped_)) {
-            const int room = width() - metrics.horizontalAdvance(line);
-            wrappedLefts_.append(horizontal == Qt::AlignHCenter ? room / 2
-                                 : horizontal == Qt::AlignRight ? room
-                                                                : 0);
+            const int room = left ? 0 : width() - AdvanceOf(line, metrics);
+            wrappedLefts_.append(horizontal == Qt::AlignHCenter ? room / 2 : room);
         }
         wrappedText_ = text;
         wrappedFont_ = font();
@@ -39,6 +39,21 @@ const QStringList &FormLabel::LinesOf(const QString &text) const
         wrappedAlignment_ = alignment();
     }
     return wrapped_;
+}
+
+int FormLabel::AdvanceOf(const QString &line, const QFontMetrics &metrics) const
+{
+    // A hand or a shout comes back again and again in the same few texts.
+    constexpr qsizetype MostKept = 64;
+    if (advancesFont_ != font() || advances_.size() >= MostKept) {
+        advances_.clear();
+        advancesFont_ = font();
+    }
+    auto kept = advances_.constFind(line);
+    if (kept == advances_.cend()) {
+        kept = advances_.insert(line, metrics.horizontalAdvance(line));
+    }
+    return *kept;
 }
 
 void FormLabel::ShowText(const QString &text)

@@ -2,6 +2,7 @@
 #define MURUTEKA_WINDOW_FORMLABEL_H
 
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ private:
     // are kept until the text, the font, the width or the alignment changes.
     const QStringList &LinesOf(const QString &text) const;
     int LinesHeight(const QString &text) const;
+    // The width of one line at the current font, measured once for each text.
+    int AdvanceOf(const QString &line, const QFontMetrics &metrics) const;
     // Keeps the contents rect, which QLabel repaints on a new text, to the top `height` pixels.
     void FitContentsTo(int height);
 
@@ -40,6 +43,8 @@ private:
     mutable Qt::Alignment wrappedAlignment_;
     mutable QStringList wrapped_;
     mutable QList<int> wrappedLefts_;
+    mutable QFont advancesFont_;
+    mutable QHash<QString, int> advances_;
 };
 
 // Greedy breaking at spaces: a line takes as many words as fit in `width`; the spaces at a
