@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 void ApplySettings(QProcessEnvironment &env, const QStringList &settings)
 {
     for (const QString &setting : settings) {
@@ -13,6 +16,24 @@ void ApplySettings(QProcessEnvironment &env, const QStringList &settings)
         const qsizetype equals = setting.indexOf(QLatin1Char('='));
         env.insert(setting.left(equals), setting.mid(equals + 1));
     }
+}
+
+QString PrepareXSocketFolder()
+{
+    static const char folder[] = "/tmp/.X11-unix";
+    constexpr mode_t Wanted = S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+    struct stat info = {};
+    // mkdir's mode is cut by the umask, so the mode is set again after it.
+    if (mkdir(folder, Wanted) == 0 || (lstat(folder, &info) == 0 && info.st_uid == geteuid() &&
+                                       (info.st_mode & 07777) != Wanted)) {
+        chmod(folder, Wanted);
+    }
+    if (lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & 07777) != Wanted) {
+        return QStringLiteral("%1 is not a sticky folder that everyone may write in, as XWayland "
+                              "needs, and cannot be made one")
+            .arg(QLatin1String(folder));
+    }
+    return {};
 }
 
 GameProcess::~GameProcess()

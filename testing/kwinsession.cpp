@@ -191,13 +191,17 @@ bool KWinSession::Start(bool xwayland)
     }
 
     // KWin starts its applications once it is ready, XWayland included: the one here says so
-    // and which X display is there.
+    // and which X display is there, with the authority to reach it.
     const QString ready = runtime_.filePath(QStringLiteral("ready"));
     QStringList arguments{
         QStringLiteral("--virtual"), QStringLiteral("--socket"), Socket,
         QStringLiteral("--width"),   QStringLiteral("1024"),     QStringLiteral("--height"),
         QStringLiteral("768")};
     if (xwayland) {
+        failure_ = PrepareXSocketFolder();
+        if (!failure_.isEmpty()) {
+            return false;
+        }
         arguments.append(QStringLiteral("--xwayland"));
     }
     // What a session with no screen locker, shortcuts daemon or activities does without; the
@@ -208,7 +212,7 @@ bool KWinSession::Start(bool xwayland)
             arguments.append(QLatin1String(option));
         }
     }
-    arguments.append(QStringLiteral("sh -c \"echo $DISPLAY > %1\"").arg(ready));
+    arguments.append(QStringLiteral("sh -c \"echo $DISPLAY $XAUTHORITY > %1\"").arg(ready));
     compositor_ = std::make_unique<QProcess>();
     if (!Launch(*compositor_, kwin, arguments,
                 // Fake input and screenshots without a desktop file that grants them.
@@ -230,7 +234,10 @@ bool KWinSession::Start(bool xwayland)
         QFile file(ready);
         if (file.open(QIODevice::ReadOnly) && file.size() > 0 &&
             bus.interface()->isServiceRegistered(Service).value()) {
-            xDisplay_ = QString::fromLocal8Bit(file.readAll()).trimmed();
+            const QStringList words =
+                QString::fromLocal8Bit(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            xDisplay_ = words.value(0).trimmed();
+            xAuthority_ = words.value(1).trimmed();
             if (xwayland == !xDisplay_.isEmpty()) {
                 return true;
             }
@@ -443,6 +450,26 @@ bool KWinSession::RequestMaximise(qint64 pid) const
                                                       "else workspace.activeClient = w; "
                                                       "workspace.slotWindowMaximize();")))
                 .isEmpty();
+}
+
+bool KWinSession::OffersScreenshots() const
+{
+    QDBusConnection bus(connectionName_);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < GrabLimitMs) {
+        const QDBusMessage message = QDBusMessage::createMethodCall(
+            Service, QStringLiteral("/org/kde/KWin"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QDBusMessage answer = bus.call(message, QDBus::Block, CommandLimitMs);
+        if (answer.type() == QDBusMessage::ReplyMessage &&
+            answer.arguments().value(0).toString().contains(
+                QLatin1String("<node name=\"ScreenShot2\"/>"))) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 QImage KWinSession::Grab(const QRect &area) const

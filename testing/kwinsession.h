@@ -46,6 +46,9 @@ public:
     bool IsRunning() const { return failure_.isEmpty(); }
     QString Failure() const { return failure_; }
     bool HasXwayland() const { return !xDisplay_.isEmpty(); }
+    // XWayland's display and the authority that KWin gave it; empty without XWayland.
+    QString XDisplay() const { return xDisplay_; }
+    QString XAuthority() const { return xAuthority_; }
 
     // Sets the process up to run `program` in the session, as the session's user, with the
     // Wayland display and, where there is one, the X display.
@@ -58,6 +61,8 @@ public:
     bool RequestClose(qint64 pid) const;
     // A maximise, as the frame's button or the window menu would ask for it.
     bool RequestMaximise(qint64 pid) const;
+    // Whether KWin offers its screenshots, waiting a little for the effect that gives them.
+    bool OffersScreenshots() const;
     // A part of the screen as KWin shows it, in logical pixels; magenta where it failed.
     QImage Grab(const QRect &area) const;
 
@@ -80,6 +85,7 @@ private:
     QString busAddress_;
     QString connectionName_;
     QString xDisplay_;
+    QString xAuthority_;
     QString failure_;
     bool dropPrivileges_ = false;
     unsigned int uid_ = 0;

@@ -203,6 +203,10 @@ bool WaylandSession::StartSway(int scale)
 
 bool WaylandSession::StartMutter()
 {
+    failure_ = PrepareXSocketFolder();
+    if (!failure_.isEmpty()) {
+        return false;
+    }
     // A bus of the session's own, with PipeWire and its session manager on it for the screen
     // casts, and mutter on one virtual monitor; they end with mutter.
     QFile script(runtime_.filePath(QStringLiteral("mutter.sh")));
