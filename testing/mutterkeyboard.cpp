@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the session did not start: %s\n", qPrintable(started.errorMessage()));
         return 1;
     }
-    std::cout << "ready" << std::endl;
+    std::cout << "ready\n" << std::flush;
 
     bool numLock = false;
     std::string line;
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
                    (Key(session, KeyNumLock, true) && Key(session, KeyNumLock, false));
             numLock = done ? wanted : numLock;
         }
-        std::cout << (done ? "ok" : "failed") << std::endl;
+        std::cout << (done ? "ok\n" : "failed\n") << std::flush;
     }
     session.call(QStringLiteral("Stop"));
     return 0;

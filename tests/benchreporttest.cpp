@@ -259,6 +259,9 @@ void BenchReportTest::targetReadsItsFigures()
         QVERIFY2(line.isEmpty(), qPrintable(line));
         return;
     }
+    if (!figure.has_value()) {
+        QFAIL("a target with its figures measured holds no figure");
+    }
     QCOMPARE(figure->Kind, unit);
     QCOMPARE(figure->Value, value);
     QCOMPARE(targets.keys().size(), 1);
