@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,8 +18,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,18 +122,9 @@ bool KWinSession::Start(bool xwayland)
         failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
         return false;
     }
-    if (geteuid() == 0) {
-        const passwd *nobody = getpwnam("nobody");
-        if (nobody == nullptr) {
-            failure_ = QStringLiteral("running as root, and there is no user nobody to run KWin");
-            return false;
-        }
-        dropPrivileges_ = true;
-        uid_ = nobody->pw_uid;
-        gid_ = nobody->pw_gid;
-    } else {
-        uid_ = getuid();
-        gid_ = getgid();
+    if (!user_.Pick(runtime_.path(), QStringLiteral("KWin"))) {
+        failure_ = user_.Failure();
+        return false;
     }
     // KWin starts with Num Lock off, as the tests' input device assumes.
     const QDir dir(runtime_.path());
@@ -161,15 +149,13 @@ bool KWinSession::Start(bool xwayland)
         failure_ = QStringLiteral("no kwin_wayland to copy (Debian: kwin-wayland)");
         return false;
     }
-    for (const QString &path : {runtime_.path(), runtime_.filePath(QStringLiteral("config")),
+    for (const QString &path : {runtime_.filePath(QStringLiteral("config")),
                                 runtime_.filePath(QStringLiteral("config/kcminputrc"))}) {
-        const QByteArray name = QFile::encodeName(path);
-        if (dropPrivileges_ && chown(name.constData(), uid_, gid_) != 0) {
+        if (!user_.Hand(path)) {
             failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
             return false;
         }
     }
-    chmod(QFile::encodeName(runtime_.path()).constData(), S_IRWXU);
 
     bus_ = std::make_unique<QProcess>();
     if (!Launch(*bus_, QStringLiteral("dbus-daemon"),
@@ -266,46 +252,12 @@ bool KWinSession::Launch(QProcess &process, const QString &program, const QStrin
 
 QProcessEnvironment KWinSession::Environment() const
 {
-    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"),
-               outer.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")));
-    env.insert(QStringLiteral("HOME"), runtime_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment env = user_.Environment();
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), Socket);
     if (!xDisplay_.isEmpty()) {
         env.insert(QStringLiteral("DISPLAY"), xDisplay_);
     }
-    // A sanitized build reports the same way here as under X; the leak suppressions are read
-    // by the game, as the session's user.
-    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (outer.contains(QLatin1String(name))) {
-            env.insert(QLatin1String(name), outer.value(QLatin1String(name)));
-        }
-    }
-    static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
-    QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
-    const QRegularExpressionMatch match = suppressions.match(leaks);
-    if (match.hasMatch()) {
-        leaks.replace(match.capturedStart(1), match.capturedLength(1),
-                      Reachable(match.captured(1)));
-        env.insert(QStringLiteral("LSAN_OPTIONS"), leaks);
-    }
     return env;
-}
-
-QString KWinSession::Reachable(const QString &file) const
-{
-    const QFileInfo info(file);
-    if (!dropPrivileges_ || !info.isAbsolute() || file.startsWith(QLatin1String("/usr/"))) {
-        return file;
-    }
-    QString copy = runtime_.filePath(QStringLiteral("from-build-") + info.fileName());
-    if (!QFile::exists(copy)) {
-        QFile::copy(file, copy);
-    }
-    return copy;
 }
 
 void KWinSession::Prepare(QProcess &process, const QString &program, const QStringList &arguments,
@@ -313,34 +265,12 @@ void KWinSession::Prepare(QProcess &process, const QString &program, const QStri
 {
     QProcessEnvironment env = Environment();
     ApplySettings(env, environment);
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(runtime_.path());
-    if (dropPrivileges_) {
-        process.setProgram(QStringLiteral("setpriv"));
-        process.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid_),
-                                         QStringLiteral("--regid=%1").arg(gid_),
-                                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                         Reachable(program)} +
-                             arguments);
-    } else {
-        process.setProgram(program);
-        process.setArguments(arguments);
-    }
+    user_.Prepare(process, program, arguments, env);
 }
 
 QByteArray KWinSession::Run(const QString &program, const QStringList &arguments) const
 {
-    QProcess process;
-    Prepare(process, program, arguments);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(CommandLimitMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return process.readAllStandardOutput();
+    return user_.Run(program, arguments, Environment());
 }
 
 QStringList KWinSession::RunScript(const QString &body) const

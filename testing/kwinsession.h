@@ -1,6 +1,8 @@
 #ifndef MURUTEKA_TESTING_KWINSESSION_H
 #define MURUTEKA_TESTING_KWINSESSION_H
 
+#include "sessionuser.h"
+
 #include <QDBusConnection>
 #include <QImage>
 #include <QProcess>
@@ -69,7 +71,6 @@ public:
 private:
     bool Start(bool xwayland);
     QProcessEnvironment Environment() const;
-    QString Reachable(const QString &file) const;
     // Starts a session program and keeps it; false with the reason in failure_.
     bool Launch(QProcess &process, const QString &program, const QStringList &arguments,
                 const QStringList &environment, const QString &log);
@@ -87,9 +88,7 @@ private:
     QString xDisplay_;
     QString xAuthority_;
     QString failure_;
-    bool dropPrivileges_ = false;
-    unsigned int uid_ = 0;
-    unsigned int gid_ = 0;
+    SessionUser user_;
     mutable int scripts_ = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,14 +12,11 @@
 #include <QThread>
 
 #include <csignal>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int StartLimitMs = 10000;
-constexpr int CommandLimitMs = 10000;
 constexpr int AnswerLimitMs = 5000;
 
 // One output of 1024 x 768 logical pixels, no borders or title bars from the compositor, and no
@@ -120,24 +116,8 @@ bool WaylandSession::PickUser()
         failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
         return false;
     }
-    if (geteuid() == 0) {
-        const passwd *nobody = getpwnam("nobody");
-        if (nobody == nullptr) {
-            failure_ = QStringLiteral("running as root, and there is no user nobody to run the "
-                                      "compositor");
-            return false;
-        }
-        dropPrivileges_ = true;
-        uid_ = nobody->pw_uid;
-        gid_ = nobody->pw_gid;
-    } else {
-        uid_ = getuid();
-        gid_ = getgid();
-    }
-    const QByteArray folder = QFile::encodeName(runtime_.path());
-    if (chmod(folder.constData(), S_IRWXU) != 0 ||
-        (dropPrivileges_ && chown(folder.constData(), uid_, gid_) != 0)) {
-        failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
+    if (!user_.Pick(runtime_.path(), QStringLiteral("the compositor"))) {
+        failure_ = user_.Failure();
         return false;
     }
     compositor_ = std::make_unique<QProcess>();
@@ -269,13 +249,7 @@ bool WaylandSession::StartMutter()
 
 QProcessEnvironment WaylandSession::Environment() const
 {
-    const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"),
-               outer.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")));
-    env.insert(QStringLiteral("HOME"), runtime_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment env = user_.Environment();
     if (!display_.isEmpty()) {
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), display_);
         env.insert(QStringLiteral("SWAYSOCK"), swaySocket_);
@@ -287,36 +261,7 @@ QProcessEnvironment WaylandSession::Environment() const
     if (!busAddress_.isEmpty()) {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     }
-    // A sanitized build reports the same way here as under X.
-    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        if (outer.contains(QLatin1String(name))) {
-            env.insert(QLatin1String(name), outer.value(QLatin1String(name)));
-        }
-    }
-    // The leak suppressions are read by the game, as the session's user.
-    static const QRegularExpression suppressions(QStringLiteral("suppressions=([^:]+)"));
-    QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
-    const QRegularExpressionMatch match = suppressions.match(leaks);
-    if (match.hasMatch()) {
-        leaks.replace(match.capturedStart(1), match.capturedLength(1),
-                      Reachable(match.captured(1)));
-        env.insert(QStringLiteral("LSAN_OPTIONS"), leaks);
-    }
     return env;
-}
-
-QString WaylandSession::Reachable(const QString &file) const
-{
-    const QFileInfo info(file);
-    if (!dropPrivileges_ || !info.isAbsolute() || file.startsWith(QLatin1String("/usr/")) ||
-        !runtime_.isValid()) {
-        return file;
-    }
-    QString copy = runtime_.filePath(QStringLiteral("from-build-") + info.fileName());
-    if (!QFile::exists(copy)) {
-        QFile::copy(file, copy);
-    }
-    return copy;
 }
 
 void WaylandSession::Prepare(QProcess &process, const QString &program,
@@ -324,34 +269,12 @@ void WaylandSession::Prepare(QProcess &process, const QString &program,
 {
     QProcessEnvironment env = Environment();
     ApplySettings(env, environment);
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(runtime_.path());
-    if (dropPrivileges_) {
-        process.setProgram(QStringLiteral("setpriv"));
-        process.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(uid_),
-                                         QStringLiteral("--regid=%1").arg(gid_),
-                                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                         Reachable(program)} +
-                             arguments);
-    } else {
-        process.setProgram(program);
-        process.setArguments(arguments);
-    }
+    user_.Prepare(process, program, arguments, env);
 }
 
 QByteArray WaylandSession::Run(const QString &program, const QStringList &arguments) const
 {
-    QProcess process;
-    Prepare(process, program, arguments);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(CommandLimitMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return process.readAllStandardOutput();
+    return user_.Run(program, arguments, Environment());
 }
 
 QRect WaylandSession::WindowOf(qint64 pid) const

@@ -1,6 +1,8 @@
 #ifndef MURUTEKA_TESTING_WAYLANDSESSION_H
 #define MURUTEKA_TESTING_WAYLANDSESSION_H
 
+#include "sessionuser.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -67,10 +69,6 @@ private:
     bool StartMutter();
     QString Log() const;
     QProcessEnvironment Environment() const;
-    // A path of `file` that the session's user can read: the file itself, or, when the session
-    // runs as another user, a copy in the runtime folder, since the build tree may lie where
-    // that user cannot look.
-    QString Reachable(const QString &file) const;
 
     QTemporaryDir runtime_;
     std::unique_ptr<QProcess> compositor_;
@@ -82,9 +80,7 @@ private:
     QString failure_;
     Compositor kind_;
     int scale_ = 1;
-    bool dropPrivileges_ = false;
-    unsigned int uid_ = 0;
-    unsigned int gid_ = 0;
+    SessionUser user_;
 };
 
 // The standard PC keyboard on the session's seat, by Linux evdev key codes.
