@@ -238,25 +238,28 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     }
     // The second player's win leaves only the first column blue.
     const int end = firstPlayer ? 637 : 0;
-    // The line reached the end after the start of the last look that saw it elsewhere.
-    qint64 looked = 0;
+    // A look shows the screen at some moment between its start and its end. The line reached
+    // the end after the start of the last look that saw it elsewhere, and before the end of the
+    // first look that saw it there.
+    qint64 seenBy = 0;
     qint64 notYet = 0;
-    const auto atTheEnd = [this, end, &clock, &looked, &notYet] {
-        looked = clock.elapsed();
-        if (Front() == end) {
-            return true;
+    const auto atTheEnd = [this, end, &clock, &seenBy, &notYet] {
+        const qint64 started = clock.elapsed();
+        const bool there = Front() == end;
+        seenBy = clock.elapsed();
+        if (!there) {
+            notYet = started;
         }
-        notYet = looked;
-        return false;
+        return there;
     };
     if (!WaitFor(atTheEnd, "the line at the end")) {
         return false;
     }
     ended_ = clock;
     endedAfter_ = notYet;
-    const qint64 took = looked;
-    qInfo("a match at speed %d took %lld ms on screen: %lld steps per second", speed_, took,
-          qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
+    const qint64 took = seenBy;
+    qInfo("a match at speed %d took at most %lld ms on screen: at least %lld steps per second",
+          speed_, took, qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
     return TookAtLeast("a match", took, LeastMatchMs(speed_));
 }
 
