@@ -26,10 +26,12 @@ MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
 
 # The compositors of the big desktops, for the tests labelled "desktop": GNOME's mutter with
 # XWayland, and the D-Bus session, PipeWire and its session manager that its screen casts go
-# through; KDE's KWin with its Breeze frames, and xwininfo to find an X11 client inside KWin's
-# frame. Large (some 80 packages and 250 MB for mutter, 160 and 185 MB for KWin, beyond the
-# rest): `scripts/test --skip desktops` leaves them and their tests out.
-MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber
+# through, and GNOME's settings daemon, which hands X11 programs the desktop's settings (the
+# buttons of mutter's title bars among them); KDE's KWin with its Breeze frames; and xwininfo to
+# find an X11 client inside KWin's frame, xprop to see the settings daemon's on XWayland. Large
+# (some 80 packages and 250 MB for mutter, 160 and 185 MB for KWin, beyond the rest):
+# `scripts/test --skip desktops` leaves them and their tests out.
+MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber gnome-settings-daemon
     kwin-wayland kwin-style-breeze x11-utils)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.

@@ -80,6 +80,13 @@ WaylandSession::~WaylandSession()
     if (!compositor_ || compositor_->state() == QProcess::NotRunning) {
         return;
     }
+    if (xsettings_ && xsettings_->state() != QProcess::NotRunning) {
+        xsettings_->terminate();
+        if (!xsettings_->waitForFinished(2000)) {
+            xsettings_->kill();
+            xsettings_->waitForFinished();
+        }
+    }
     // mutter may let the first SIGTERM pass; its session, bus and PipeWire end with it.
     QFile pidFile(runtime_.filePath(QStringLiteral("mutter.pid")));
     const pid_t mutter =
@@ -239,11 +246,55 @@ bool WaylandSession::StartMutter()
             if (bus.open(QIODevice::ReadOnly)) {
                 busAddress_ = QString::fromLocal8Bit(bus.readAll().trimmed());
             }
-            return true;
+            // As GNOME starts it once XWayland is up: it hands X11 programs the desktop's
+            // settings, the buttons of mutter's frames (drawn by a GTK program of mutter's
+            // since mutter 44) and Xft.dpi among them.
+            return StartSettingsDaemon();
         }
         QThread::msleep(20);
     }
     failure_ = QStringLiteral("mutter did not come up within %1 ms").arg(StartLimitMs);
+    return false;
+}
+
+bool WaylandSession::StartSettingsDaemon()
+{
+    // Where a distribution keeps the settings daemon's plugins (Debian: gnome-settings-daemon).
+    const QString daemon = QStringLiteral("/usr/libexec/gsd-xsettings");
+    if (!QFile::exists(daemon)) {
+        failure_ = QStringLiteral("no %1 (Debian: gnome-settings-daemon)").arg(daemon);
+        return false;
+    }
+    xsettings_ = std::make_unique<QProcess>();
+    xsettings_->setStandardOutputFile(runtime_.filePath(QStringLiteral("xsettings.log")));
+    xsettings_->setProcessChannelMode(QProcess::MergedChannels);
+    Prepare(*xsettings_, daemon, {});
+    xsettings_->start();
+    if (!xsettings_->waitForStarted()) {
+        failure_ =
+            QStringLiteral("GNOME's settings daemon did not start: ") + xsettings_->errorString();
+        return false;
+    }
+    // It serves the X server once it has put the font settings among its resources.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < StartLimitMs) {
+        if (xsettings_->state() == QProcess::NotRunning) {
+            QFile log(runtime_.filePath(QStringLiteral("xsettings.log")));
+            failure_ = QStringLiteral("GNOME's settings daemon ended at once: ") +
+                       QString::fromLocal8Bit(log.open(QIODevice::ReadOnly) ? log.readAll()
+                                                                            : QByteArray());
+            return false;
+        }
+        if (Run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")})
+                .contains("Xft.dpi")) {
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    failure_ = QStringLiteral("GNOME's settings daemon did not serve XWayland within %1 ms")
+                   .arg(StartLimitMs);
     return false;
 }
 

@@ -133,13 +133,17 @@ QList<QPair<int, int>> TitleInk(Display *x, Window client)
         return {};
     }
     constexpr int Gap = 8;
+    // A frame with an alpha channel (mutter 44 on) is see-through around its rounded corners
+    // and casts a shadow into a margin around it: only its opaque bar can hold ink.
+    const bool translucent = frame.depth == 32;
     QList<QPair<int, int>> runs;
     // Clear of the frame's edges too.
     for (int column = 2; column < frame.width - 2; ++column) {
         bool inked = false;
         // The middle of the bar: clear of its rounded corners and the line below it.
         for (int row = top / 4; row < top * 3 / 4 && !inked; ++row) {
-            inked = qGray(static_cast<QRgb>(XGetPixel(bar, column, row))) < 128;
+            const auto pixel = static_cast<QRgb>(XGetPixel(bar, column, row));
+            inked = (!translucent || qAlpha(pixel) == 255) && qGray(pixel) < 128;
         }
         if (!inked) {
             continue;
