@@ -34,6 +34,25 @@ QByteArray SwayConfig(int scale)
         .toLatin1();
 }
 
+// A bus for the session's programs alone, on `socket`, which starts the services in `services`
+// on demand.
+QByteArray SystemBusConfig(const QString &socket, const QString &services)
+{
+    return QStringLiteral("<busconfig>\n"
+                          "  <type>system</type>\n"
+                          "  <listen>unix:path=%1</listen>\n"
+                          "  <servicedir>%2</servicedir>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                          "    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n")
+        .arg(socket, services)
+        .toUtf8();
+}
+
 // The node of the window that the process owns in sway's tree, or an empty object.
 QJsonObject FindNode(const QJsonObject &node, qint64 pid)
 {
@@ -194,25 +213,50 @@ bool WaylandSession::StartMutter()
     if (!failure_.isEmpty()) {
         return false;
     }
-    // A bus of the session's own, with PipeWire and its session manager on it for the screen
-    // casts, and mutter on one virtual monitor; they end with mutter.
-    QFile script(runtime_.filePath(QStringLiteral("mutter.sh")));
-    if (!script.open(QIODevice::WriteOnly) ||
-        script.write(QByteArrayLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\" > bus\n"
-                                       "pipewire & pipewire=$!\n"
-                                       "wireplumber & wireplumber=$!\n"
-                                       "mutter --headless --wayland --virtual-monitor 1024x768 "
-                                       "--wayland-display=wayland-mutter & mutter=$!\n"
-                                       "echo $mutter > mutter.pid\n"
-                                       "wait $mutter; status=$?\n"
-                                       "kill $wireplumber $pipewire; wait\n"
-                                       "exit $status\n")) < 0) {
-        failure_ = QStringLiteral("cannot write mutter's session");
+    // mutter reads the keyboard it starts with from the system's settings, which systemd's
+    // localed serves on the system bus: the session has a system bus of its own, on which the
+    // tests' stand-in for localed starts on demand.
+    const QDir dir(runtime_.path());
+    const QString services = dir.filePath(QStringLiteral("system-services"));
+    const QList<std::pair<QString, QByteArray>> files = {
+        {QStringLiteral("system-bus.conf"),
+         SystemBusConfig(dir.filePath(QStringLiteral("system-bus")), services)},
+        {QStringLiteral("system-services/org.freedesktop.locale1.service"),
+         QStringLiteral("[D-BUS Service]\nName=org.freedesktop.locale1\nExec=%1\n")
+             .arg(user_.Reachable(QStringLiteral(MURUTEKA_MUTTER_LOCALE)))
+             .toUtf8()},
+        // A bus of the session's own, with PipeWire and its session manager on it for the
+        // screen casts, and mutter on one virtual monitor; they end with mutter.
+        {QStringLiteral("mutter.sh"),
+         QByteArrayLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\" > bus\n"
+                           "dbus-daemon --nofork --config-file=system-bus.conf & system=$!\n"
+                           "tries=0\n"
+                           "while [ ! -S system-bus ] && [ $tries -lt 500 ]; do sleep 0.01; "
+                           "tries=$((tries+1)); done\n"
+                           "pipewire & pipewire=$!\n"
+                           "wireplumber & wireplumber=$!\n"
+                           "DBUS_SYSTEM_BUS_ADDRESS=unix:path=$PWD/system-bus \\\n"
+                           "    mutter --headless --wayland --virtual-monitor 1024x768 \\\n"
+                           "    --wayland-display=wayland-mutter & mutter=$!\n"
+                           "echo $mutter > mutter.pid\n"
+                           "wait $mutter; status=$?\n"
+                           "kill $wireplumber $pipewire $system; wait\n"
+                           "exit $status\n")},
+    };
+    if (!dir.mkpath(services)) {
+        failure_ = QStringLiteral("cannot make ") + services;
         return false;
     }
-    script.close();
-    Prepare(*compositor_, QStringLiteral("dbus-run-session"),
-            {QStringLiteral("--"), QStringLiteral("sh"), script.fileName()});
+    for (const auto &[name, text] : files) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0) {
+            failure_ = QStringLiteral("cannot write ") + name;
+            return false;
+        }
+    }
+    Prepare(
+        *compositor_, QStringLiteral("dbus-run-session"),
+        {QStringLiteral("--"), QStringLiteral("sh"), dir.filePath(QStringLiteral("mutter.sh"))});
     compositor_->start();
     if (!compositor_->waitForStarted()) {
         failure_ = QStringLiteral("mutter's session did not start: ") + compositor_->errorString();
@@ -224,7 +268,6 @@ bool WaylandSession::StartMutter()
     static const QRegularExpression named(QStringLiteral("Using public X11 display (:[0-9]+)"));
     QElapsedTimer clock;
     clock.start();
-    const QDir dir(runtime_.path());
     while (clock.elapsed() < StartLimitMs) {
         if (compositor_->state() == QProcess::NotRunning) {
             failure_ =

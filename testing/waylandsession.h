@@ -15,9 +15,9 @@
 #include <memory>
 
 // A headless Wayland compositor for one test program, with a runtime folder of its own: sway, or
-// GNOME's mutter with XWayland beside it on a D-Bus session and a PipeWire of its own, and
-// GNOME's settings daemon for the X11 programs. Neither compositor runs as root, so under root
-// the compositor and every program in the session run as the unprivileged user "nobody".
+// GNOME's mutter with XWayland beside it on a D-Bus session, a system bus and a PipeWire of its
+// own, and GNOME's settings daemon for the X11 programs. Neither compositor runs as root, so under
+// root the compositor and every program in the session run as the unprivileged user "nobody".
 class WaylandSession
 {
 public:
