@@ -28,6 +28,12 @@ QString PrepareXSocketFolder()
                                        (info.st_mode & 07777) != Wanted)) {
         chmod(folder, Wanted);
     }
+    // XWayland refuses a folder of another user's; root takes back one that a user's X server
+    // made, as the boot makes it root's.
+    if (geteuid() == 0 && lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid != 0 &&
+        chown(folder, 0, 0) == 0) {
+        chmod(folder, Wanted);
+    }
     if (lstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & 07777) != Wanted) {
         return QStringLiteral("%1 is not a sticky folder that everyone may write in, as XWayland "
                               "needs, and cannot be made one")

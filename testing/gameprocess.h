@@ -12,9 +12,10 @@
 // Applies settings to an environment: NAME=value adds or overrides, -NAME leaves a variable out.
 void ApplySettings(QProcessEnvironment &env, const QStringList &settings);
 
-// Makes the folder of the X servers' sockets as the system's boot would (sticky, and writable
-// by everyone) where a bare system lacks it or the first X server of a user made it its own;
-// says what is wrong with it when that cannot be done, and nothing when it is ready.
+// Makes the folder of the X servers' sockets as the system's boot would (sticky, writable by
+// everyone, and root's when run as root) where a bare system lacks it or the first X server of
+// a user made it its own; says what is wrong with it when that cannot be done, and nothing when
+// it is ready.
 QString PrepareXSocketFolder();
 
 // What /proc tells of a running process: a figure of its status in KiB (VmRSS, VmHWM), -1 when
