@@ -60,11 +60,13 @@ bool MutterGame::Start(const QStringList &environment, const QStringList &argume
         QStringLiteral("WAYLAND_DISPLAY=") + session_.Socket(),
         QStringLiteral("XAUTHORITY=") + session_.XAuthority(),
     };
-    return X11Game::Start(desktop + environment, arguments);
+    // XWayland learns mutter's lock once the window has the keyboard, and a moment later.
+    return X11Game::Start(desktop + environment, arguments) && (!numLock_ || SetNumLock(*numLock_));
 }
 
 bool MutterGame::SetNumLock(bool on)
 {
+    numLock_ = on;
     if (!keyboard_.SetNumLock(on)) {
         return false;
     }

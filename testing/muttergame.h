@@ -6,6 +6,8 @@
 #include "x11game.h"
 #include "xsession.h"
 
+#include <optional>
+
 // A headless GNOME mutter of the test program's own, on a D-Bus session of its own, with a
 // keyboard through its remote desktop interface.
 class MutterDisplay : public GameDisplay
@@ -45,10 +47,12 @@ public:
     bool Press(GameKey key) override;
     bool Release(GameKey key) override;
     // Once the game has its window, returns when XWayland's keyboard has the lock as asked,
-    // not only mutter's.
+    // not only mutter's; a lock asked for before the window came is waited for by Start.
     bool SetNumLock(bool on) override;
 
 private:
+    // The lock last asked for, if any.
+    std::optional<bool> numLock_;
     const WaylandSession &session_;
     const XSession &x_;
     VirtualKeyboard &keyboard_;
