@@ -93,14 +93,17 @@ public:
         setFont(GameFont());
         setFixedSize(300, 80);
         const QString text = QStringLiteral("もういっちょ！(Press Enter or Space)");
+        const auto count = [this] {
+            ++clicks;
+        };
         if (ours) {
             auto *button = new FormButton(text, this);
-            connect(button, &FormButton::clicked, this, [this] { ++clicks; });
+            connect(button, &FormButton::clicked, this, count);
             button_ = button;
         } else {
             auto *button = new QPushButton(text, this);
             button->setAutoDefault(true);
-            connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+            connect(button, &QPushButton::clicked, this, count);
             button_ = button;
         }
         button_->setGeometry(20, 20, 241, 33);
@@ -168,7 +171,10 @@ QImage LookOf(bool ours, Look look)
         // Drawn first without it, so that the pointer's arrival has to draw it again.
         QApplication::processEvents();
         QTest::mouseMove(&button, centre);
-        if (!QTest::qWaitFor([&button] { return button.underMouse(); })) {
+        const auto underMouse = [&button] {
+            return button.underMouse();
+        };
+        if (!QTest::qWaitFor(underMouse)) {
             qWarning("the pointer never came over the button");
         }
         break;

@@ -21,7 +21,7 @@ constexpr int AnimatedClickMs = 100;
 FormButton::FormButton(QString text, QWidget *parent) : QWidget(parent), text_(std::move(text))
 {
     setFocusPolicy(Qt::StrongFocus);
-    // The style shows the pointer over the button.
+    // Drawn again as the pointer comes and goes, for the styles that show it over a button.
     setAttribute(Qt::WA_Hover);
     // A screen reader reads a button through an interface of its own, made when it first asks.
     QAccessible::installFactory(&FormButtonAccessible::Create);
@@ -77,15 +77,6 @@ void FormButton::SetDown(bool down)
         down_ = down;
         update();
     }
-}
-
-bool FormButton::event(QEvent *event)
-{
-    // The style draws the button lit while the pointer is over it.
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
-        update();
-    }
-    return QWidget::event(event);
 }
 
 void FormButton::mousePressEvent(QMouseEvent *event)
