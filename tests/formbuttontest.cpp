@@ -132,7 +132,7 @@ private:
 void Shown(Host &host)
 {
     host.show();
-    QApplication::setActiveWindow(&host);
+    host.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&host));
 }
 
