@@ -63,6 +63,10 @@ public:
     virtual bool Click(QPoint at) = 0;
     // The close that the window manager or compositor sends when the player closes the window.
     virtual bool RequestClose() = 0;
+    // Whether that close reaches the game within a step of its slowest pace, so that the steps
+    // drawn after it tell whether the game stopped at once: not where the close is a key that
+    // queues behind a busy compositor.
+    virtual bool CloseKeepsPace() const { return true; }
 
     // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
     virtual bool EndsCleanly(int timeoutMs) = 0;

@@ -102,7 +102,10 @@ MutterWaylandDisplay::MutterWaylandDisplay() : session_(1, WaylandSession::Compo
     };
     if (!session_.IsRunning()) {
         failure_ = session_.Failure();
-    } else if (!keyboard_.Start(session_, QStringLiteral(MURUTEKA_MUTTER_KEYBOARD))) {
+    } else if (!keyboard_.Start(session_, QStringLiteral(MURUTEKA_MUTTER_KEYBOARD)) ||
+               !keyboard_.Tap(VirtualKeyboard::LeftShift)) {
+        // The first key of a fresh mutter may go nowhere, on a busy machine: a Shift, which
+        // changes nothing, so that the Num Lock that each game starts with is not the one.
         failure_ = keyboard_.Failure();
     } else if (!screen_.Start(prepare)) {
         failure_ = screen_.Failure();
@@ -219,6 +222,10 @@ bool MutterWaylandGame::Release(GameKey key)
 
 bool MutterWaylandGame::RequestClose()
 {
-    return keyboard_.Press(VirtualKeyboard::LeftAlt) && keyboard_.Tap(KeyF4) &&
-           keyboard_.Release(VirtualKeyboard::LeftAlt);
+    // At once, so that the close comes as soon after the call as it can. mutter closes the
+    // window that has the keyboard, which is the game's while it is alone on the screen.
+    const QString alt = QString::number(VirtualKeyboard::LeftAlt);
+    const QString f4 = QString::number(KeyF4);
+    return keyboard_.SendAll({QStringLiteral("down ") + alt, QStringLiteral("down ") + f4,
+                              QStringLiteral("up ") + f4, QStringLiteral("up ") + alt});
 }

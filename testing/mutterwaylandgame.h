@@ -57,7 +57,9 @@ public:
     bool KeysKeepPace() const override { return false; }
     bool HasPointer() const override { return false; }
     bool Click(QPoint /*at*/) override { return false; }
+    // Alt+F4, mutter's close, which takes as long as a key.
     bool RequestClose() override;
+    bool CloseKeepsPace() const override { return false; }
     bool EndsCleanly(int timeoutMs) override { return process_.EndsCleanly(timeoutMs); }
     QString Ending() const override { return process_.Ending(); }
     QString Errors() override { return process_.Errors(); }

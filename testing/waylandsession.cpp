@@ -353,6 +353,16 @@ bool VirtualKeyboard::Send(const QString &command)
     return Expect("ok");
 }
 
+bool VirtualKeyboard::SendAll(const QStringList &commands)
+{
+    process_.write(commands.join(QLatin1Char('\n')).toLatin1() + '\n');
+    bool done = true;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        done = Expect("ok") && done;
+    }
+    return done;
+}
+
 bool VirtualKeyboard::Expect(const QByteArray &answer)
 {
     QElapsedTimer clock;
