@@ -12,11 +12,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -157,6 +160,16 @@ const spa_pod *Formats(spa_pod_builder &builder)
 // would not.
 bool RecordMonitor(QDBusConnection &bus, std::uint32_t *node)
 {
+    // mutter may not have put its interfaces on the bus yet when its Wayland socket is there.
+    QElapsedTimer clock;
+    clock.start();
+    while (!bus.interface()->isServiceRegistered(Service)) {
+        if (clock.elapsed() > NodeLimitMs) {
+            std::fprintf(stderr, "mutter offers no screen cast on the session bus\n");
+            return false;
+        }
+        QThread::msleep(20);
+    }
     QDBusInterface screenCast(Service, QStringLiteral("/org/gnome/Mutter/ScreenCast"), Service,
                               bus);
     // The tests read pictures, not motion: no animations while the cast runs.

@@ -100,15 +100,16 @@ MutterWaylandDisplay::MutterWaylandDisplay() : session_(1, WaylandSession::Compo
     const auto prepare = [this](QProcess &process) {
         session_.Prepare(process, QStringLiteral(MURUTEKA_MUTTER_SCREENCAST), {});
     };
+    // The screen cast first: its client waits for mutter's interfaces on the bus.
     if (!session_.IsRunning()) {
         failure_ = session_.Failure();
+    } else if (!screen_.Start(prepare)) {
+        failure_ = screen_.Failure();
     } else if (!keyboard_.Start(session_, QStringLiteral(MURUTEKA_MUTTER_KEYBOARD)) ||
                !keyboard_.Tap(VirtualKeyboard::LeftShift)) {
         // The first key of a fresh mutter may go nowhere, on a busy machine: a Shift, which
         // changes nothing, so that the Num Lock that each game starts with is not the one.
         failure_ = keyboard_.Failure();
-    } else if (!screen_.Start(prepare)) {
-        failure_ = screen_.Failure();
     }
 }
 
