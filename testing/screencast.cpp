@@ -1,5 +1,7 @@
 #include "screencast.h"
 
+#include "gameprocess.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -18,22 +20,12 @@ QImage Failed(const QSize &size)
 
 ScreenCast::~ScreenCast()
 {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
+    EndHelper(process_);
 }
 
 bool ScreenCast::Start(const std::function<void(QProcess &)> &prepare)
 {
-    prepare(process_);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted()) {
-        failure_ = QStringLiteral("the screen cast did not start: ") + process_.errorString();
+    if (!StartHelper(process_, prepare, QStringLiteral("the screen cast"), &failure_)) {
         return false;
     }
     QElapsedTimer clock;
