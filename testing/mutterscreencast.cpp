@@ -268,10 +268,12 @@ int main(int argc, char *argv[])
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, buffer, sizeof(buffer));
     const spa_pod *formats = Formats(builder);
-    const int connected = pw_stream_connect(
-        cast.stream, PW_DIRECTION_INPUT, node,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-        &formats, 1);
+    // PipeWire's flags are bits of one enum, combined.
+    constexpr auto Bits = PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS;
+    // NOLINTNEXTLINE(clang-analyzer-optin.core.EnumCastOutOfRange)
+    const auto flags = static_cast<pw_stream_flags>(Bits);
+    const int connected =
+        pw_stream_connect(cast.stream, PW_DIRECTION_INPUT, node, flags, &formats, 1);
     pw_thread_loop_unlock(loop);
     if (connected < 0) {
         std::fprintf(stderr, "the stream did not connect: %s\n", std::strerror(-connected));
