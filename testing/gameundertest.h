@@ -48,6 +48,9 @@ public:
     // picture in the display's own (Scale() times as many).
     virtual QImage Grab(const QRect &area) const = 0;
     virtual double Scale() const = 0;
+    // How long before its start the last grab's picture was taken: 0 where a grab reads the
+    // screen as it is, more where it reads the latest picture of a recording of the screen.
+    virtual std::chrono::milliseconds GrabAge() const { return std::chrono::milliseconds(0); }
 
     // Each returns once the display has the key.
     virtual bool Press(GameKey key) = 0;

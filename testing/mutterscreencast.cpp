@@ -3,10 +3,10 @@
 // the latest one.
 //
 // It reads one command a line on its standard input:
-//   grab X Y W H   answers "frame N W H", then the W x H pixels at (X, Y) of the latest picture,
-//                  the N-th so far: row after row, four bytes a pixel (blue, green, red, and one
-//                  unused), as a QImage of Format_RGB32 holds them; "failed" when the area does
-//                  not lie on the monitor
+//   grab X Y W H   answers "frame N W H T", then the W x H pixels at (X, Y) of the latest
+//                  picture, the N-th so far, which came at T ns of the monotonic clock: row after
+//                  row, four bytes a pixel (blue, green, red, and one unused), as a QImage of
+//                  Format_RGB32 holds them; "failed" when the area does not lie on the monitor
 // It says "ready W H", the monitor's size, once the first picture has come, and ends at the end
 // of its input.
 
@@ -78,6 +78,7 @@ struct Picture
     int width = 0;
     int height = 0;
     std::uint64_t count = 0;
+    std::chrono::steady_clock::time_point came;
 };
 
 struct Cast
@@ -129,6 +130,7 @@ void Process(void *data)
         }
         picture.width = width;
         picture.height = height;
+        picture.came = std::chrono::steady_clock::now();
         ++picture.count;
         picture.arrived.notify_all();
     }
@@ -223,7 +225,10 @@ void Grab(Picture &picture, int x, int y, int width, int height)
         std::cout << "failed\n" << std::flush;
         return;
     }
-    std::cout << "frame " << picture.count << ' ' << width << ' ' << height << '\n';
+    const auto came =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(picture.came.time_since_epoch());
+    std::cout << "frame " << picture.count << ' ' << width << ' ' << height << ' ' << came.count()
+              << '\n';
     for (int row = y; row < y + height; ++row) {
         std::cout.write(reinterpret_cast<const char *>(
                             &picture.pixels[static_cast<std::size_t>(row) * picture.width + x]),

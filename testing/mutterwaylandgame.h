@@ -50,6 +50,11 @@ public:
     bool IsShown() const override;
     QImage Grab(const QRect &area) const override;
     double Scale() const override { return 1; }
+    // The screen cast's picture came when it came, which may be well before the grab.
+    std::chrono::milliseconds GrabAge() const override
+    {
+        return std::chrono::ceil<std::chrono::milliseconds>(screen_.Age());
+    }
     bool Press(GameKey key) override;
     bool Release(GameKey key) override;
     bool SetNumLock(bool on) override { return keyboard_.SetNumLock(on); }

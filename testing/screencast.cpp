@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int StartLimitMs = 15000;
@@ -64,6 +66,7 @@ QImage ScreenCast::Grab(const QRect &area) const
     if (area.isEmpty() || !QRect(QPoint(0, 0), size_).contains(area)) {
         return Failed(area.size());
     }
+    const auto asked = std::chrono::steady_clock::now();
     process_.write(QStringLiteral("grab %1 %2 %3 %4\n")
                        .arg(area.x())
                        .arg(area.y())
@@ -71,11 +74,15 @@ QImage ScreenCast::Grab(const QRect &area) const
                        .arg(area.height())
                        .toLatin1());
     const QList<QByteArray> words = ReadLine().simplified().split(' ');
-    if (words.size() != 4 || words[0] != "frame" || words[2].toInt() != area.width() ||
+    if (words.size() != 5 || words[0] != "frame" || words[2].toInt() != area.width() ||
         words[3].toInt() != area.height()) {
         return Failed(area.size());
     }
     pictures_ = words[1].toULongLong();
+    // Both clocks are the system's monotonic one.
+    const std::chrono::steady_clock::time_point came{
+        std::chrono::nanoseconds(words[4].toLongLong())};
+    age_ = std::max(asked - came, std::chrono::steady_clock::duration::zero());
     // Rows of four bytes a pixel, as Format_RGB32 lays them out with no padding.
     QImage image(area.size(), QImage::Format_RGB32);
     char *pixels = reinterpret_cast<char *>(image.bits());

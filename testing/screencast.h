@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 // A compositor's monitor as its screen cast shows it, through the tests' own PipeWire client
@@ -34,6 +35,9 @@ public:
     QImage Grab(const QRect &area) const;
     // How many pictures have come so far, as of the last grab.
     quint64 Pictures() const { return pictures_; }
+    // How long before the last grab was asked for its picture had come: what the monitor
+    // showed then, it may have shown no longer when the grab began.
+    std::chrono::nanoseconds Age() const { return age_; }
 
 private:
     // The next line of the client's output; empty when none came in time.
@@ -41,6 +45,7 @@ private:
 
     mutable QProcess process_;
     mutable quint64 pictures_ = 0;
+    mutable std::chrono::nanoseconds age_{0};
     QSize size_;
     QString failure_;
 };
