@@ -48,8 +48,8 @@ Found FindWindow(const QImage &screen)
     const int width = screen.width();
     const int height = screen.height();
     for (int y = BarTop; y + BarRows < height; ++y) {
-        for (int x = 1; x < width; ++x) {
-            if (at(x, y) != blue || at(x - 1, y) == blue) {
+        for (int x = 0; x < width; ++x) {
+            if (at(x, y) != blue || (x > 0 && at(x - 1, y) == blue)) {
                 continue;
             }
             int end = x;
@@ -177,11 +177,14 @@ void MutterWaylandGame::Follow() const
         return;
     }
     followed_ = screen_.Pictures();
-    // The bar's top left corner, and the window's colour above it.
+    // The bar's top left corner, the window's colour above it, and no more bar left of it.
+    const int left = client_.x() > 0 ? 1 : 0;
     const QImage corner =
-        screen_.Grab(QRect(client_.topLeft() + QPoint(0, BarTop - 1), QSize(1, 2)));
-    if (Opaque(corner.pixel(0, 0)) == background_ &&
-        Opaque(corner.pixel(0, 1)) == Screen::Blue.rgb()) {
+        screen_.Grab(QRect(client_.topLeft() + QPoint(-left, BarTop - 1), QSize(1 + left, 2)));
+    const QRgb before = Opaque(corner.pixel(0, 1));
+    if (Opaque(corner.pixel(left, 0)) == background_ &&
+        Opaque(corner.pixel(left, 1)) == Screen::Blue.rgb() &&
+        (left == 0 || (before != Screen::Blue.rgb() && before != Screen::Red.rgb()))) {
         return;
     }
     const Found found = FindWindow(screen_.Grab(QRect(QPoint(0, 0), screen_.Size())));
