@@ -13,6 +13,8 @@ namespace {
 // Generous: a compositor that has only just started may take a while to map the game on a
 // busy machine.
 constexpr int WindowLimitMs = 30000;
+// How long the window must keep its place to count as placed.
+constexpr int InPlaceMs = 150;
 // The evdev code of the left pointer button.
 constexpr int LeftButton = 272;
 
@@ -71,10 +73,18 @@ bool KWinGame::Start(const QStringList &environment, const QStringList &argument
     }
     QElapsedTimer clock;
     clock.start();
+    // KWin may move a window it has just mapped once more, when it places the frame it has
+    // decorated it with: the window counts as shown once it has stayed in one place a while.
+    QElapsedTimer inPlace;
+    KWinWindow last;
     while (clock.elapsed() < WindowLimitMs && IsRunning()) {
         window_ = session_.WindowOf(Pid());
         xWindow_ = x_ != nullptr ? x_->WindowOfProcess(Pid()) : 0;
-        if (window_.IsValid() && (x_ == nullptr || xWindow_ != 0)) {
+        const bool found = window_.IsValid() && (x_ == nullptr || xWindow_ != 0);
+        if (!found || window_.frame != last.frame || window_.client != last.client) {
+            last = window_;
+            inPlace.start();
+        } else if (inPlace.elapsed() >= InPlaceMs) {
             return true;
         }
         QThread::msleep(10);
