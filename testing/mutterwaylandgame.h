@@ -20,6 +20,8 @@ public:
     QString Name() const override { return QStringLiteral("mutter-wayland"); }
     bool IsRunning() const override { return failure_.isEmpty(); }
     QString Failure() const override { return failure_; }
+    // The system's keyboard settings that mutter starts with make the Menu key compose.
+    bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
 
     const WaylandSession &Session() const { return session_; }
