@@ -85,10 +85,8 @@ WaylandSession::WaylandSession(int scale, Compositor compositor)
       scale_(scale)
 {
     if (!Start(scale)) {
-        if (compositor_ && compositor_->state() != QProcess::NotRunning) {
-            compositor_->kill();
-            compositor_->waitForFinished();
-        }
+        // Whatever of the session came up goes again, mutter's programs with it.
+        Stop();
         failure_ += Log();
         display_.clear();
     }
@@ -96,15 +94,20 @@ WaylandSession::WaylandSession(int scale, Compositor compositor)
 
 WaylandSession::~WaylandSession()
 {
-    if (!compositor_ || compositor_->state() == QProcess::NotRunning) {
-        return;
-    }
+    Stop();
+}
+
+void WaylandSession::Stop()
+{
     if (xsettings_ && xsettings_->state() != QProcess::NotRunning) {
         xsettings_->terminate();
         if (!xsettings_->waitForFinished(2000)) {
             xsettings_->kill();
             xsettings_->waitForFinished();
         }
+    }
+    if (!compositor_ || compositor_->state() == QProcess::NotRunning) {
+        return;
     }
     // mutter may let the first SIGTERM pass; its session, bus and PipeWire end with it.
     QFile pidFile(runtime_.filePath(QStringLiteral("mutter.pid")));

@@ -68,6 +68,8 @@ private:
     bool StartSway(int scale);
     bool StartMutter();
     bool StartSettingsDaemon();
+    // Ends the compositor and every program of its session.
+    void Stop();
     QString Log() const;
     QProcessEnvironment Environment() const;
 
