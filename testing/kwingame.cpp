@@ -3,7 +3,6 @@
 #include "swaygame.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <utility>
@@ -25,23 +24,9 @@ KWinDisplay::KWinDisplay(bool xwayland) : xwayland_(xwayland), session_(xwayland
     };
     if (!session_.IsRunning()) {
         failure_ = session_.Failure();
-    } else if (!session_.OffersScreenshots() && !OpenX()) {
-        failure_ = QStringLiteral("KWin offers no screenshots: KWin 6 takes them only while it "
-                                  "composites with OpenGL, which its virtual screen does only "
-                                  "on a GPU's render node (/dev/dri/renderD*)");
     } else if (!input_.Start(prepare)) {
         failure_ = input_.Failure();
     }
-}
-
-bool KWinDisplay::OpenX()
-{
-    if (!xwayland_) {
-        return false;
-    }
-    qputenv("XAUTHORITY", QFile::encodeName(session_.XAuthority()));
-    x_ = std::make_unique<XSession>(session_.XDisplay());
-    return x_->IsOpen();
 }
 
 std::unique_ptr<GameUnderTest> KWinDisplay::NewGame(const QString &binary)
@@ -51,12 +36,12 @@ std::unique_ptr<GameUnderTest> KWinDisplay::NewGame(const QString &binary)
 
 std::unique_ptr<KWinGame> KWinDisplay::NewKWinGame(const QString &binary)
 {
-    return std::make_unique<KWinGame>(session_, input_, x_.get(), binary, xwayland_);
+    return std::make_unique<KWinGame>(session_, input_, binary, xwayland_);
 }
 
-KWinGame::KWinGame(const KWinSession &session, VirtualKeyboard &input, const XSession *x,
-                   QString binary, bool xwayland)
-    : session_(session), input_(input), x_(x), binary_(std::move(binary)), xwayland_(xwayland)
+KWinGame::KWinGame(const KWinSession &session, VirtualKeyboard &input, QString binary,
+                   bool xwayland)
+    : session_(session), input_(input), binary_(std::move(binary)), xwayland_(xwayland)
 {}
 
 bool KWinGame::Start(const QStringList &environment, const QStringList &arguments)
@@ -71,10 +56,15 @@ bool KWinGame::Start(const QStringList &environment, const QStringList &argument
     }
     QElapsedTimer clock;
     clock.start();
+    // On X11 the game centres its window once KWin has framed it, and so moves it from where
+    // KWin first put it; on Wayland KWin alone places it.
+    const auto placed = [this] {
+        const QPoint off = window_.frame.center() - KWinSession::Screen.center();
+        return !xwayland_ || (qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1);
+    };
     while (clock.elapsed() < WindowLimitMs && IsRunning()) {
         window_ = session_.WindowOf(Pid());
-        xWindow_ = x_ != nullptr ? x_->WindowOfProcess(Pid()) : 0;
-        if (window_.IsValid() && (x_ == nullptr || xWindow_ != 0)) {
+        if (window_.IsValid() && placed()) {
             return true;
         }
         QThread::msleep(10);
