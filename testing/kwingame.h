@@ -24,6 +24,8 @@ public:
     }
     bool IsRunning() const override { return failure_.isEmpty(); }
     QString Failure() const override { return failure_; }
+    // The Menu key, as the session's keyboard settings make it.
+    bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
     std::unique_ptr<class KWinGame> NewKWinGame(const QString &binary);
 

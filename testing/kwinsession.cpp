@@ -125,13 +125,16 @@ bool KWinSession::Start(bool xwayland)
         failure_ = user_.Failure();
         return false;
     }
-    // KWin starts with Num Lock off, as the tests' input device assumes.
+    // KWin starts with Num Lock off, as the tests' input device assumes; its keyboard has a
+    // compose key, the Menu key, set as Plasma's keyboard settings set it.
     const QDir dir(runtime_.path());
     dir.mkpath(QStringLiteral("config"));
     const QString busSocket = runtime_.filePath(QStringLiteral("bus"));
     const QList<std::pair<QString, QByteArray>> files = {
         {QStringLiteral("bus.conf"), BusConfig(busSocket)},
         {QStringLiteral("config/kcminputrc"), QByteArrayLiteral("[Keyboard]\nNumLock=1\n")},
+        {QStringLiteral("config/kxkbrc"),
+         QByteArrayLiteral("[Layout]\nOptions=compose:menu\nResetOldOptions=true\n")},
     };
     for (const auto &[name, text] : files) {
         QFile file(runtime_.filePath(name));
@@ -149,7 +152,8 @@ bool KWinSession::Start(bool xwayland)
         return false;
     }
     for (const QString &path : {runtime_.filePath(QStringLiteral("config")),
-                                runtime_.filePath(QStringLiteral("config/kcminputrc"))}) {
+                                runtime_.filePath(QStringLiteral("config/kcminputrc")),
+                                runtime_.filePath(QStringLiteral("config/kxkbrc"))}) {
         if (!user_.Hand(path)) {
             failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
             return false;
