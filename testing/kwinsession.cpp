@@ -126,7 +126,8 @@ bool KWinSession::Start(bool xwayland)
         return false;
     }
     // KWin starts with Num Lock off, as the tests' input device assumes; its keyboard has a
-    // compose key, the Menu key, set as Plasma's keyboard settings set it.
+    // compose key, the Menu key, set as Plasma's keyboard settings set it. KWin 5 gives its
+    // Wayland clients the options only with a list of layouts.
     const QDir dir(runtime_.path());
     dir.mkpath(QStringLiteral("config"));
     const QString busSocket = runtime_.filePath(QStringLiteral("bus"));
@@ -134,7 +135,8 @@ bool KWinSession::Start(bool xwayland)
         {QStringLiteral("bus.conf"), BusConfig(busSocket)},
         {QStringLiteral("config/kcminputrc"), QByteArrayLiteral("[Keyboard]\nNumLock=1\n")},
         {QStringLiteral("config/kxkbrc"),
-         QByteArrayLiteral("[Layout]\nOptions=compose:menu\nResetOldOptions=true\n")},
+         QByteArrayLiteral(
+             "[Layout]\nLayoutList=us\nOptions=compose:menu\nResetOldOptions=true\n")},
     };
     for (const auto &[name, text] : files) {
         QFile file(runtime_.filePath(name));
