@@ -84,8 +84,10 @@ public:
     static int LeastMatchMs(int speed);
     static int LeastFinishMs(int speed);
 
-    // Generous bounds for things that take a few ms; only a fault comes near them.
-    static constexpr int Soon = 5000;
+    // Generous bounds for things that take a few ms; only a fault comes near them. A sanitizer
+    // build under a desktop that composites on the CPU, on two busy cores, has taken more than
+    // five seconds for its first frame and for a match at the slowest level.
+    static constexpr int Soon = 15000;
     // How long a picture must hold to count as still.
     static constexpr int Still = 150;
 
