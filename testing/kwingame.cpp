@@ -12,6 +12,8 @@ namespace {
 // Generous: a compositor that has only just started may take a while to map the game on a
 // busy machine.
 constexpr int WindowLimitMs = 30000;
+// How long the window must keep its place to count as placed.
+constexpr int InPlaceMs = 150;
 // The evdev code of the left pointer button.
 constexpr int LeftButton = 272;
 
@@ -57,14 +59,22 @@ bool KWinGame::Start(const QStringList &environment, const QStringList &argument
     QElapsedTimer clock;
     clock.start();
     // On X11 the game centres its window once KWin has framed it, and so moves it from where
-    // KWin first put it; on Wayland KWin alone places it.
+    // KWin first put it; on Wayland KWin alone places it. KWin itself may move a window it has
+    // just mapped once more: the window counts as shown once it stands where it belongs and has
+    // stayed there a while.
     const auto placed = [this] {
         const QPoint off = window_.frame.center() - KWinSession::Screen.center();
         return !xwayland_ || (qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1);
     };
+    QElapsedTimer inPlace;
+    KWinWindow last;
     while (clock.elapsed() < WindowLimitMs && IsRunning()) {
         window_ = session_.WindowOf(Pid());
-        if (window_.IsValid() && placed()) {
+        if (!window_.IsValid() || !placed() || window_.frame != last.frame ||
+            window_.client != last.client) {
+            last = window_;
+            inPlace.start();
+        } else if (inPlace.elapsed() >= InPlaceMs) {
             return true;
         }
         QThread::msleep(10);
