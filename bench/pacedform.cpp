@@ -1,11 +1,11 @@
 #include "pacedform.h"
 
 #include "rules/matchstate.h"
+#include "window/formbutton.h"
 #include "window/speedslider.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QTimer>
 
 #include <array>

@@ -17,12 +17,14 @@ MURUTEKA_PACKAGE_PACKAGES=(dpkg-dev file)
 # screen reader does; the validators of the desktop entry and the AppStream metainfo; lintian
 # for the package, mandoc and man for the manual page; Qt's SVG renderer, to draw the installed
 # scalable icon against the PNGs (librsvg drew those); clang-format and clang-tidy; and what
-# packaging needs; and the description of KWin's fake input protocol, which the tests' input
-# device for KWin is built from.
+# packaging needs; the description of KWin's fake input protocol, which the tests' input
+# device for KWin is built from; and PipeWire's client library, which the tests' reader of
+# mutter's screen cast is built with.
 MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
     sway qt6-wayland grim libwayland-dev libwayland-bin libxkbcommon-dev pkgconf
     dbus at-spi2-core desktop-file-utils appstream lintian mandoc man-db qt6-svg-dev
-    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}" plasma-wayland-protocols)
+    clang-format clang-tidy "${MURUTEKA_PACKAGE_PACKAGES[@]}" plasma-wayland-protocols
+    libpipewire-0.3-dev)
 
 # The compositors of the big desktops, for the tests labelled "desktop": GNOME's mutter with
 # XWayland, and the D-Bus session, PipeWire and its session manager that its screen casts go

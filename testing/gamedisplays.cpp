@@ -1,6 +1,7 @@
 #include "gamedisplay.h"
 #include "kwingame.h"
 #include "muttergame.h"
+#include "mutterwaylandgame.h"
 #include "swaygame.h"
 #include "x11game.h"
 
@@ -15,6 +16,9 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("mutter")) {
         return std::make_unique<MutterDisplay>();
     }
+    if (backend == QLatin1String("mutter-wayland")) {
+        return std::make_unique<MutterWaylandDisplay>();
+    }
     if (backend == QLatin1String("kwin") || backend == QLatin1String("kwin-xwayland")) {
         return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
     }
@@ -23,6 +27,7 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"), QStringLiteral("wayland"), QStringLiteral("mutter"),
-            QStringLiteral("kwin"), QStringLiteral("kwin-xwayland")};
+    return {QStringLiteral("x11"),    QStringLiteral("wayland"),
+            QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
+            QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland")};
 }

@@ -36,6 +36,31 @@ QString PrepareXSocketFolder()
     return {};
 }
 
+bool StartHelper(QProcess &process, const std::function<void(QProcess &)> &prepare,
+                 const QString &what, QString *failure)
+{
+    prepare(process);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start();
+    if (!process.waitForStarted()) {
+        *failure = what + QStringLiteral(" did not start: ") + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+void EndHelper(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 GameProcess::~GameProcess()
 {
     if (IsRunning()) {

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <chrono>
+#include <functional>
 
 // Applies settings to an environment: NAME=value adds or overrides, -NAME leaves a variable out.
 void ApplySettings(QProcessEnvironment &env, const QStringList &settings);
@@ -16,6 +17,14 @@ void ApplySettings(QProcessEnvironment &env, const QStringList &settings);
 // by everyone) where a bare system lacks it or the first X server of a user made it its own;
 // says what is wrong with it when that cannot be done, and nothing when it is ready.
 QString PrepareXSocketFolder();
+
+// A helper program of the tests that reads commands a line until the end of its input (a
+// keyboard, a screen cast): StartHelper starts it as `prepare` sets it up, its output apart
+// from its errors, and says why it did not start in `failure`; EndHelper ends its input and
+// kills it if it does not end soon after.
+bool StartHelper(QProcess &process, const std::function<void(QProcess &)> &prepare,
+                 const QString &what, QString *failure);
+void EndHelper(QProcess &process);
 
 // What /proc tells of a running process: a figure of its status in KiB (VmRSS, VmHWM), -1 when
 // the process is gone; and the processor time of all its threads so far, in seconds.

@@ -48,6 +48,9 @@ public:
     // picture in the display's own (Scale() times as many).
     virtual QImage Grab(const QRect &area) const = 0;
     virtual double Scale() const = 0;
+    // How long before its start the last grab's picture was taken: 0 where a grab reads the
+    // screen as it is, more where it reads the latest picture of a recording of the screen.
+    virtual std::chrono::milliseconds GrabAge() const { return std::chrono::milliseconds(0); }
 
     // Each returns once the display has the key.
     virtual bool Press(GameKey key) = 0;
@@ -63,6 +66,10 @@ public:
     virtual bool Click(QPoint at) = 0;
     // The close that the window manager or compositor sends when the player closes the window.
     virtual bool RequestClose() = 0;
+    // Whether that close reaches the game within a step of its slowest pace, so that the steps
+    // drawn after it tell whether the game stopped at once: not where the close is a key that
+    // queues behind a busy compositor.
+    virtual bool CloseKeepsPace() const { return true; }
 
     // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
     virtual bool EndsCleanly(int timeoutMs) = 0;

@@ -247,9 +247,10 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     }
     // The second player's win leaves only the first column blue.
     const int end = firstPlayer ? 637 : 0;
-    // A look shows the screen at some moment between its start and its end. The line reached
-    // the end after the start of the last look that saw it elsewhere, and before the end of the
-    // first look that saw it there.
+    // A look shows the screen at some moment between its start and its end, or, where it reads
+    // a recording, as the picture it read was taken. The line reached the end after the moment
+    // of the last look that saw it elsewhere, and before the end of the first look that saw it
+    // there.
     qint64 seenBy = 0;
     qint64 notYet = 0;
     const auto atTheEnd = [this, end, &clock, &seenBy, &notYet] {
@@ -257,7 +258,7 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
         const bool there = Front() == end;
         seenBy = clock.elapsed();
         if (!there) {
-            notYet = started;
+            notYet = started - game_.GrabAge().count();
         }
         return there;
     };

@@ -318,13 +318,7 @@ QImage WaylandSession::Grab(const QRect &area) const
 
 VirtualKeyboard::~VirtualKeyboard()
 {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(2000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
+    EndHelper(process_);
 }
 
 bool VirtualKeyboard::Start(const WaylandSession &session, const QString &binary)
@@ -337,20 +331,24 @@ bool VirtualKeyboard::Start(const WaylandSession &session, const QString &binary
 
 bool VirtualKeyboard::Start(const std::function<void(QProcess &)> &prepare)
 {
-    prepare(process_);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted()) {
-        failure_ = QStringLiteral("the keyboard did not start: ") + process_.errorString();
-        return false;
-    }
-    return Expect("ready");
+    return StartHelper(process_, prepare, QStringLiteral("the keyboard"), &failure_) &&
+           Expect("ready");
 }
 
 bool VirtualKeyboard::Send(const QString &command)
 {
     process_.write(command.toLatin1() + '\n');
     return Expect("ok");
+}
+
+bool VirtualKeyboard::SendAll(const QStringList &commands)
+{
+    process_.write(commands.join(QLatin1Char('\n')).toLatin1() + '\n');
+    bool done = true;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        done = Expect("ok") && done;
+    }
+    return done;
 }
 
 bool VirtualKeyboard::Expect(const QByteArray &answer)

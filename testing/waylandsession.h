@@ -130,6 +130,9 @@ public:
     bool SetNumLock(bool on) { return Send(QStringLiteral("numlock %1").arg(on ? 1 : 0)); }
     // A command line of the keyboard's program; true once it answers that it is done.
     bool Send(const QString &command);
+    // Several, each sent without waiting for the answer to the one before; true once all are
+    // done.
+    bool SendAll(const QStringList &commands);
 
 private:
     bool Expect(const QByteArray &answer);

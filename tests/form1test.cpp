@@ -1,4 +1,5 @@
 #include "window/form1.h"
+#include "window/formbutton.h"
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 
@@ -7,7 +8,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QInputMethodQueryEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -333,7 +333,7 @@ void Form1Test::layout()
     if (auto *label = dynamic_cast<FormLabel *>(widget)) {
         QCOMPARE(label->text(), text);
         QVERIFY(!label->autoFillBackground());
-    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+    } else if (auto *button = qobject_cast<FormButton *>(widget)) {
         QCOMPARE(button->text(), text);
     }
     if (name == QLatin1String("Label6")) {
@@ -677,7 +677,7 @@ void Form1Test::rematchBy()
 
     Form1 form;
     form.show();
-    auto *rematch = Child<QPushButton>(form, "Command2");
+    auto *rematch = Child<FormButton>(form, "Command2");
     Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
     QTRY_VERIFY_WITH_TIMEOUT(rematch->isVisible(), 10000);
     QCOMPARE(form.State().FrontLine, -1);
@@ -721,7 +721,7 @@ void Form1Test::controlsSpeakToScreenReaders()
     QVERIFY(!shout->state().invisible);
 
     QAccessibleInterface *rematch =
-        QAccessible::queryAccessibleInterface(Child<QPushButton>(form, "Command2"));
+        QAccessible::queryAccessibleInterface(Child<FormButton>(form, "Command2"));
     QCOMPARE(rematch->role(), QAccessible::Button);
     QCOMPARE(rematch->text(QAccessible::Name),
              QStringLiteral("もういっちょ！(Press Enter or Space)"));
@@ -828,7 +828,7 @@ void Form1Test::noInputMethodInAnyPhase()
     form.show();
     auto *slider = Child<QScrollBar>(form, "HScroll1");
     auto *shout5 = Child<FormLabel>(form, "Label5");
-    auto *rematch = Child<QPushButton>(form, "Command2");
+    auto *rematch = Child<FormButton>(form, "Command2");
     std::function<bool()> reached;
     switch (phase) {
     case Phase::Playing:

@@ -159,6 +159,12 @@ bool PhasesTest::CloseAndCheck(bool barMoving)
     if (!ended || before < 0 || last < 0) {
         return false;
     }
+    // Where the close takes as long as a key, the line moves on until it arrives: there the
+    // moving bar tells nothing, but a still one must stay still all the same.
+    if (barMoving && !game_->CloseKeepsPace()) {
+        qInfo("the line moved %d px before the close came", qAbs(last - before));
+        return true;
+    }
     return barMoving ? qAbs(last - before) <= 2 * 3 : last == before;
 }
 

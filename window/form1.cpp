@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include "window/formbutton.h"
 #include "window/formlabel.h"
 #include "window/gamefont.h"
 #include "window/keymap.h"
@@ -12,7 +13,6 @@
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 
 #include <optional>
@@ -117,13 +117,11 @@ void Form1::CreateControls()
     black.setColor(QPalette::WindowText, Qt::black);
     label6->setPalette(black);
 
-    auto *command2 = new QPushButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
+    auto *command2 = new FormButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
     command2->setObjectName(QStringLiteral("Command2"));
     command2->setGeometry(200, 176, 241, 33);
-    // Outside a dialog a push button ignores Enter unless told to take it.
-    command2->setAutoDefault(true);
     command2->hide();
-    connect(command2, &QPushButton::clicked, this, [this] { flow_.OnRematch(); });
+    connect(command2, &FormButton::clicked, this, [this] { flow_.OnRematch(); });
     controls_.at(Index(Control::Command2)) = command2;
 
     auto *hScroll1 = new SpeedSlider(this);
@@ -133,17 +131,16 @@ void Form1::CreateControls()
     hScroll1->hide();
     controls_.at(Index(Control::HScroll1)) = hScroll1;
 
-    auto *command1 = new QPushButton(QStringLiteral("OK"), this);
+    auto *command1 = new FormButton(QStringLiteral("OK"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setGeometry(272, 400, 65, 25);
-    command1->setAutoDefault(true);
     // While paused the slider keeps the focus, even when OK is pressed and let go elsewhere,
     // so that the arrow keys always move it.
     command1->setFocusProxy(hScroll1);
     command1->hide();
-    connect(command1, &QPushButton::clicked, this, [this] { flow_.OnOk(); });
+    connect(command1, &FormButton::clicked, this, [this] { flow_.OnOk(); });
     // With the slider in focus, Enter or Space confirms the speed as OK would.
-    connect(hScroll1, &SpeedSlider::Confirmed, command1, &QPushButton::click);
+    connect(hScroll1, &SpeedSlider::Confirmed, command1, &FormButton::click);
     controls_.at(Index(Control::Command1)) = command1;
 }
 
@@ -158,14 +155,14 @@ SpeedSlider &Form1::HScroll1() const
     return *static_cast<SpeedSlider *>(WidgetFor(Control::HScroll1));
 }
 
-QPushButton &Form1::Command1() const
+FormButton &Form1::Command1() const
 {
-    return *static_cast<QPushButton *>(WidgetFor(Control::Command1));
+    return *static_cast<FormButton *>(WidgetFor(Control::Command1));
 }
 
-QPushButton &Form1::Command2() const
+FormButton &Form1::Command2() const
 {
-    return *static_cast<QPushButton *>(WidgetFor(Control::Command2));
+    return *static_cast<FormButton *>(WidgetFor(Control::Command2));
 }
 
 void Form1::SetOuterSize(int width, int height)

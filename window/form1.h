@@ -12,8 +12,8 @@
 
 #include <array>
 
+class FormButton;
 class FormLabel;
-class QPushButton;
 class SpeedSlider;
 
 // The game's only window: it owns the match state and every control, shows the bar, and hands
@@ -31,8 +31,8 @@ public:
 
     // The controls that take clicks and keys.
     SpeedSlider &HScroll1() const;
-    QPushButton &Command1() const;
-    QPushButton &Command2() const;
+    FormButton &Command1() const;
+    FormButton &Command2() const;
 
     void SetOuterSize(int width, int height) override;
     void SetText(Control label, std::string_view utf8) override;
