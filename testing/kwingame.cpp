@@ -3,7 +3,6 @@
 #include "swaygame.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <utility>
@@ -27,23 +26,9 @@ KWinDisplay::KWinDisplay(bool xwayland) : xwayland_(xwayland), session_(xwayland
     };
     if (!session_.IsRunning()) {
         failure_ = session_.Failure();
-    } else if (!session_.OffersScreenshots() && !OpenX()) {
-        failure_ = QStringLiteral("KWin offers no screenshots: KWin 6 takes them only while it "
-                                  "composites with OpenGL, which its virtual screen does only "
-                                  "on a GPU's render node (/dev/dri/renderD*)");
     } else if (!input_.Start(prepare)) {
         failure_ = input_.Failure();
     }
-}
-
-bool KWinDisplay::OpenX()
-{
-    if (!xwayland_) {
-        return false;
-    }
-    qputenv("XAUTHORITY", QFile::encodeName(session_.XAuthority()));
-    x_ = std::make_unique<XSession>(session_.XDisplay());
-    return x_->IsOpen();
 }
 
 std::unique_ptr<GameUnderTest> KWinDisplay::NewGame(const QString &binary)
@@ -53,12 +38,12 @@ std::unique_ptr<GameUnderTest> KWinDisplay::NewGame(const QString &binary)
 
 std::unique_ptr<KWinGame> KWinDisplay::NewKWinGame(const QString &binary)
 {
-    return std::make_unique<KWinGame>(session_, input_, x_.get(), binary, xwayland_);
+    return std::make_unique<KWinGame>(session_, input_, binary, xwayland_);
 }
 
-KWinGame::KWinGame(const KWinSession &session, VirtualKeyboard &input, const XSession *x,
-                   QString binary, bool xwayland)
-    : session_(session), input_(input), x_(x), binary_(std::move(binary)), xwayland_(xwayland)
+KWinGame::KWinGame(const KWinSession &session, VirtualKeyboard &input, QString binary,
+                   bool xwayland)
+    : session_(session), input_(input), binary_(std::move(binary)), xwayland_(xwayland)
 {}
 
 bool KWinGame::Start(const QStringList &environment, const QStringList &arguments)
@@ -73,15 +58,20 @@ bool KWinGame::Start(const QStringList &environment, const QStringList &argument
     }
     QElapsedTimer clock;
     clock.start();
-    // KWin may move a window it has just mapped once more, when it places the frame it has
-    // decorated it with: the window counts as shown once it has stayed in one place a while.
+    // On X11 the game centres its window once KWin has framed it, and so moves it from where
+    // KWin first put it; on Wayland KWin alone places it. KWin itself may move a window it has
+    // just mapped once more: the window counts as shown once it stands where it belongs and has
+    // stayed there a while.
+    const auto placed = [this] {
+        const QPoint off = window_.frame.center() - KWinSession::Screen.center();
+        return !xwayland_ || (qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1);
+    };
     QElapsedTimer inPlace;
     KWinWindow last;
     while (clock.elapsed() < WindowLimitMs && IsRunning()) {
         window_ = session_.WindowOf(Pid());
-        xWindow_ = x_ != nullptr ? x_->WindowOfProcess(Pid()) : 0;
-        const bool found = window_.IsValid() && (x_ == nullptr || xWindow_ != 0);
-        if (!found || window_.frame != last.frame || window_.client != last.client) {
+        if (!window_.IsValid() || !placed() || window_.frame != last.frame ||
+            window_.client != last.client) {
             last = window_;
             inPlace.start();
         } else if (inPlace.elapsed() >= InPlaceMs) {

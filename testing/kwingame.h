@@ -6,7 +6,6 @@
 #include "gameundertest.h"
 #include "kwinsession.h"
 #include "waylandsession.h"
-#include "xsession.h"
 
 #include <QRect>
 
@@ -25,29 +24,24 @@ public:
     }
     bool IsRunning() const override { return failure_.isEmpty(); }
     QString Failure() const override { return failure_; }
+    // The Menu key, as the session's keyboard settings make it.
+    bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
     std::unique_ptr<class KWinGame> NewKWinGame(const QString &binary);
 
 private:
-    // Opens XWayland's display for the game's pixels; false without XWayland.
-    bool OpenX();
-
     bool xwayland_;
     KWinSession session_;
     VirtualKeyboard input_;
-    // XWayland's own, where the game's pixels are read when KWin takes no screenshots.
-    std::unique_ptr<XSession> x_;
     QString failure_;
 };
 
 // The game in the session: keys and clicks through KWin's fake input, the close of KWin's
-// frame, the screen read back through KWin's screenshots, or from the game's own X window where
-// KWin takes none and there is one.
+// frame, the screen as KWin shows it.
 class KWinGame : public GameUnderTest
 {
 public:
-    KWinGame(const KWinSession &session, VirtualKeyboard &input, const XSession *x, QString binary,
-             bool xwayland);
+    KWinGame(const KWinSession &session, VirtualKeyboard &input, QString binary, bool xwayland);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
@@ -57,8 +51,7 @@ public:
     bool IsShown() const override { return session_.WindowOf(Pid()).IsValid(); }
     QImage Grab(const QRect &area) const override
     {
-        return x_ != nullptr ? x_->GrabOwn(xWindow_, area)
-                             : session_.Grab(area.translated(window_.client.topLeft()));
+        return session_.Grab(area.translated(window_.client.topLeft()));
     }
     double Scale() const override { return 1; }
     bool Press(GameKey key) override;
@@ -71,7 +64,7 @@ public:
     QString Ending() const override { return process_.Ending(); }
     QString Errors() override { return process_.Errors(); }
 
-    // The window as KWin had it when the game started, and as it has it now.
+    // The window as KWin had it when the game had started, and as it has it now.
     KWinWindow Window() const { return window_; }
     KWinWindow WindowNow() const { return session_.WindowOf(Pid()); }
     bool RequestMaximise() { return session_.RequestMaximise(Pid()); }
@@ -79,12 +72,10 @@ public:
 private:
     const KWinSession &session_;
     VirtualKeyboard &input_;
-    const XSession *x_;
     QString binary_;
     bool xwayland_;
     GameProcess process_;
     KWinWindow window_;
-    unsigned long xWindow_ = 0;
 };
 
 #endif

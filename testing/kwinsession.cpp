@@ -5,27 +5,17 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingReply>
-#include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
-#include <QVariantMap>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int StartLimitMs = 20000;
-constexpr int CommandLimitMs = 10000;
 constexpr int ScriptLimitMs = 5000;
-constexpr int GrabLimitMs = 5000;
 const QString Service = QStringLiteral("org.kde.KWin");
 const QString Socket = QStringLiteral("wayland-muruteka");
 
@@ -86,7 +76,7 @@ QRect RectOf(const QStringList &fields, int first)
 } // namespace
 
 KWinSession::KWinSession(bool xwayland)
-    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-kwin-XXXXXX"))
+    : runtime_(QDir::tempPath() + QStringLiteral("/muruteka-kwin-XXXXXX")), host_(Screen.size())
 {
     if (!Start(xwayland)) {
         for (const auto &process : {compositor_.get(), bus_.get()}) {
@@ -122,17 +112,31 @@ bool KWinSession::Start(bool xwayland)
         failure_ = QStringLiteral("no runtime folder: ") + runtime_.errorString();
         return false;
     }
+    if (!host_.IsRunning()) {
+        failure_ = QStringLiteral("no Xvfb to show KWin's screen (Debian: xvfb)");
+        return false;
+    }
+    screen_ = std::make_unique<XSession>(host_.Display());
+    if (!screen_->IsOpen()) {
+        failure_ = QStringLiteral("no connection to the Xvfb that shows KWin's screen");
+        return false;
+    }
     if (!user_.Pick(runtime_.path(), QStringLiteral("KWin"))) {
         failure_ = user_.Failure();
         return false;
     }
-    // KWin starts with Num Lock off, as the tests' input device assumes.
+    // KWin starts with Num Lock off, as the tests' input device assumes; its keyboard has a
+    // compose key, the Menu key, set as Plasma's keyboard settings set it. KWin 5 gives its
+    // Wayland clients the options only with a list of layouts.
     const QDir dir(runtime_.path());
     dir.mkpath(QStringLiteral("config"));
     const QString busSocket = runtime_.filePath(QStringLiteral("bus"));
     const QList<std::pair<QString, QByteArray>> files = {
         {QStringLiteral("bus.conf"), BusConfig(busSocket)},
         {QStringLiteral("config/kcminputrc"), QByteArrayLiteral("[Keyboard]\nNumLock=1\n")},
+        {QStringLiteral("config/kxkbrc"),
+         QByteArrayLiteral(
+             "[Layout]\nLayoutList=us\nOptions=compose:menu\nResetOldOptions=true\n")},
     };
     for (const auto &[name, text] : files) {
         QFile file(runtime_.filePath(name));
@@ -150,7 +154,8 @@ bool KWinSession::Start(bool xwayland)
         return false;
     }
     for (const QString &path : {runtime_.filePath(QStringLiteral("config")),
-                                runtime_.filePath(QStringLiteral("config/kcminputrc"))}) {
+                                runtime_.filePath(QStringLiteral("config/kcminputrc")),
+                                runtime_.filePath(QStringLiteral("config/kxkbrc"))}) {
         if (!user_.Hand(path)) {
             failure_ = QStringLiteral("cannot hand the runtime folder to the session's user");
             return false;
@@ -179,10 +184,12 @@ bool KWinSession::Start(bool xwayland)
     // KWin starts its applications once it is ready, XWayland included: the one here says so
     // and which X display is there, with the authority to reach it.
     const QString ready = runtime_.filePath(QStringLiteral("ready"));
-    QStringList arguments{
-        QStringLiteral("--virtual"), QStringLiteral("--socket"), Socket,
-        QStringLiteral("--width"),   QStringLiteral("1024"),     QStringLiteral("--height"),
-        QStringLiteral("768")};
+    // KWin's screen is a window of the Xvfb's size at its top-left corner, with nothing else
+    // on that X server.
+    QStringList arguments{QStringLiteral("--x11-display"), host_.Display(),
+                          QStringLiteral("--socket"),      Socket,
+                          QStringLiteral("--width"),       QString::number(Screen.width()),
+                          QStringLiteral("--height"),      QString::number(Screen.height())};
     if (xwayland) {
         failure_ = PrepareXSocketFolder();
         if (!failure_.isEmpty()) {
@@ -201,9 +208,8 @@ bool KWinSession::Start(bool xwayland)
     arguments.append(QStringLiteral("sh -c \"echo $DISPLAY $XAUTHORITY > %1\"").arg(ready));
     compositor_ = std::make_unique<QProcess>();
     if (!Launch(*compositor_, kwin, arguments,
-                // Fake input and screenshots without a desktop file that grants them.
+                // Fake input without a desktop file that grants it.
                 {QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"),
-                 QStringLiteral("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"),
                  QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress_,
                  QStringLiteral("XDG_CONFIG_HOME=") + runtime_.filePath(QStringLiteral("config")),
                  // The scripts' print() is how the window facts come back.
@@ -380,84 +386,4 @@ bool KWinSession::RequestMaximise(qint64 pid) const
                                                       "else workspace.activeClient = w; "
                                                       "workspace.slotWindowMaximize();")))
                 .isEmpty();
-}
-
-bool KWinSession::OffersScreenshots() const
-{
-    QDBusConnection bus(connectionName_);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < GrabLimitMs) {
-        const QDBusMessage message = QDBusMessage::createMethodCall(
-            Service, QStringLiteral("/org/kde/KWin"),
-            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-        const QDBusMessage answer = bus.call(message, QDBus::Block, CommandLimitMs);
-        if (answer.type() == QDBusMessage::ReplyMessage &&
-            answer.arguments().value(0).toString().contains(
-                QLatin1String("<node name=\"ScreenShot2\"/>"))) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QImage KWinSession::Grab(const QRect &area) const
-{
-    QImage failed(area.size(), QImage::Format_RGB32);
-    failed.fill(Qt::magenta);
-    int fds[2] = {-1, -1};
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return failed;
-    }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        Service, QStringLiteral("/org/kde/KWin/ScreenShot2"),
-        QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureArea"));
-    message.setArguments({area.x(), area.y(), uint(area.width()), uint(area.height()),
-                          QVariantMap{{QStringLiteral("include-cursor"), false},
-                                      {QStringLiteral("native-resolution"), true}},
-                          QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))});
-    close(fds[1]);
-    QDBusPendingCall pending = QDBusConnection(connectionName_).asyncCall(message, GrabLimitMs);
-    message = QDBusMessage();
-
-    // KWin writes the pixels into the pipe beside its answer, which tells their layout.
-    QByteArray pixels;
-    QElapsedTimer clock;
-    clock.start();
-    qsizetype expected = -1;
-    QVariantMap results;
-    while (clock.elapsed() < GrabLimitMs && (expected < 0 || pixels.size() < expected)) {
-        if (expected < 0 && pending.isFinished()) {
-            const QDBusPendingReply<QVariantMap> reply = pending;
-            if (reply.isError()) {
-                break;
-            }
-            results = reply.value();
-            expected = qsizetype(results.value(QStringLiteral("stride")).toUInt()) *
-                       results.value(QStringLiteral("height")).toInt();
-        }
-        pollfd ready{fds[0], POLLIN, 0};
-        if (poll(&ready, 1, 5) > 0) {
-            char buffer[65536];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0 && expected >= 0) {
-                break;
-            }
-            if (got > 0) {
-                pixels.append(buffer, got);
-            }
-        }
-        QCoreApplication::processEvents();
-    }
-    close(fds[0]);
-    if (expected <= 0 || pixels.size() < expected) {
-        return failed;
-    }
-    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()),
-                       results.value(QStringLiteral("width")).toInt(),
-                       results.value(QStringLiteral("height")).toInt(),
-                       results.value(QStringLiteral("stride")).toInt(),
-                       QImage::Format(results.value(QStringLiteral("format")).toInt()));
-    return image.convertToFormat(QImage::Format_RGB32);
 }

@@ -2,6 +2,7 @@
 #define MURUTEKA_TESTING_KWINSESSION_H
 
 #include "sessionuser.h"
+#include "xsession.h"
 
 #include <QDBusConnection>
 #include <QImage>
@@ -30,14 +31,18 @@ struct KWinWindow
     bool IsValid() const { return !client.isEmpty(); }
 };
 
-// A virtual KWin (the KDE Plasma compositor, with no screen of its own) for one test program,
-// on a D-Bus session bus and a runtime folder of its own, with or without XWayland beside it.
-// Under root it runs, with everything in the session, as the unprivileged user "nobody". The
-// screen is read through KWin's screenshot interface and the windows through its scripting one,
-// both on the private bus.
+// A KWin (the KDE Plasma compositor) for one test program, on a D-Bus session bus and a runtime
+// folder of its own, with or without XWayland beside it. Under root it runs, with everything in
+// the session, as the unprivileged user "nobody". Its screen is a window on a private Xvfb of
+// the same size, where the pixels it shows, its frames included, are read back: without a GPU,
+// KWin 6 composites with QPainter and then takes no screenshots of its own. Its windows are read
+// through its scripting interface on the private bus.
 class KWinSession
 {
 public:
+    // KWin's screen, in logical pixels; the X server that shows it has the same.
+    static constexpr QRect Screen{0, 0, 1024, 768};
+
     explicit KWinSession(bool xwayland);
     ~KWinSession();
     KWinSession(const KWinSession &) = delete;
@@ -63,10 +68,8 @@ public:
     bool RequestClose(qint64 pid) const;
     // A maximise, as the frame's button or the window menu would ask for it.
     bool RequestMaximise(qint64 pid) const;
-    // Whether KWin offers its screenshots, waiting a little for the effect that gives them.
-    bool OffersScreenshots() const;
     // A part of the screen as KWin shows it, in logical pixels; magenta where it failed.
-    QImage Grab(const QRect &area) const;
+    QImage Grab(const QRect &area) const { return screen_->GrabScreen(area); }
 
 private:
     bool Start(bool xwayland);
@@ -81,6 +84,9 @@ private:
     QRect X11ClientArea(unsigned long window) const;
 
     QTemporaryDir runtime_;
+    // The X server that shows KWin's screen, and this program's view of it.
+    XServer host_;
+    std::unique_ptr<XSession> screen_;
     std::unique_ptr<QProcess> bus_;
     std::unique_ptr<QProcess> compositor_;
     QString busAddress_;

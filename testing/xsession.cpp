@@ -452,6 +452,11 @@ QImage XSession::GrabOwn(unsigned long window, const QRect &area) const
     return GrabFrom(window, area);
 }
 
+QImage XSession::GrabScreen(const QRect &area) const
+{
+    return GrabFrom(DefaultRootWindow(display_), area);
+}
+
 QImage XSession::GrabFrom(unsigned long drawable, const QRect &area) const
 {
     XImage *shot =

@@ -101,6 +101,8 @@ public:
     // The same from the window's own contents, where the root window shows nothing of it (a
     // rootless XWayland, whose compositor puts the windows together).
     QImage GrabOwn(unsigned long window, const QRect &area) const;
+    // A part of the screen.
+    QImage GrabScreen(const QRect &area) const;
     // Polls `ready` on fresh grabs of `area` every few ms until it holds or `timeoutMs` pass.
     bool WaitFor(unsigned long window, const QRect &area,
                  const std::function<bool(const QImage &)> &ready, int timeoutMs) const;

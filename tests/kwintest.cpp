@@ -114,7 +114,7 @@ void KWinTest::maximiseIsRefused()
     QVERIFY(StartGame(xwayland));
     Player player(*game_);
     QVERIFY2(player.Begin(), qPrintable(player.Seen()));
-    const KWinWindow before = game_->Window();
+    const KWinWindow before = game_->WindowNow();
     QVERIFY(game_->RequestMaximise());
     KWinWindow now = game_->WindowNow();
     QElapsedTimer clock;
