@@ -51,15 +51,6 @@ bool Player::Begin()
 {
     speed_ = 0;
     if (!WaitForFront([](int front) { return front == 320; }, "the bar split at 320")) {
-        if (qEnvironmentVariableIsSet("MURUTEKA_HOLD")) {
-            qWarning("HOLD pid %lld", game_.Pid());
-            QElapsedTimer hold;
-            hold.start();
-            while (Front() != 320 && hold.elapsed() < 120000) {
-                QThread::msleep(100);
-            }
-            qWarning("HOLD front %d after %lld more ms", Front(), hold.elapsed());
-        }
         return false;
     }
     startOk_ = Grab(Command1);
