@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 
@@ -35,7 +36,14 @@ private:
 namespace {
 
 const QString X11Plugin = QStringLiteral("libqxcb.so");
-const QString WaylandPlugin = QStringLiteral("libqwayland-generic.so");
+const QString WaylandPlugin = QStringLiteral("libqwayland");
+
+// The platform plugin files of each platform: Qt up to 6.10 has a Wayland plugin for each shell
+// integration (libqwayland-generic.so for the desktops'), Qt 6.11 one for all, libqwayland.so.
+const QMap<QString, QStringList> PluginFiles{
+    {X11Plugin, {X11Plugin}},
+    {WaylandPlugin, {QStringLiteral("libqwayland-generic.so"), QStringLiteral("libqwayland.so")}},
+};
 
 // The platform plugin that the process has loaded, once it has one of the two; empty when it
 // ended or took none in time.
@@ -48,9 +56,11 @@ QString LoadedPlugin(const QProcess &game)
         if (maps.open(QIODevice::ReadOnly)) {
             const QByteArray mapped = maps.readAll();
             maps.close();
-            for (const QString &plugin : {X11Plugin, WaylandPlugin}) {
-                if (mapped.contains(plugin.toLatin1())) {
-                    return plugin;
+            for (auto plugin = PluginFiles.cbegin(); plugin != PluginFiles.cend(); ++plugin) {
+                for (const QString &file : plugin.value()) {
+                    if (mapped.contains('/' + file.toLatin1() + '\n')) {
+                        return plugin.key();
+                    }
                 }
             }
         }

@@ -40,7 +40,7 @@ constexpr std::array FormOptions{
 // Qt reads "--name" as "-name".
 std::string_view ToolkitName(std::string_view argument)
 {
-    if (argument.substr(0, 2) == "--") {
+    if (argument.starts_with("--")) {
         argument.remove_prefix(1);
     }
     return argument;

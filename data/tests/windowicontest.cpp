@@ -38,7 +38,9 @@ QMap<int, QImage> IconsOf(const XSession &session, unsigned long window)
     QMap<int, QImage> icons;
     const QByteArray property = session.Property(window, "_NET_WM_ICON", "CARDINAL", 1 << 22);
     std::vector<unsigned long> values(static_cast<std::size_t>(property.size()) / sizeof(long));
-    if (!values.empty()) {
+    // Without the property the array is null; GCC 16 takes its data for a one-byte placeholder
+    // that the copy would overrun, unless told that nothing is copied then.
+    if (!property.isNull() && !values.empty()) {
         std::memcpy(values.data(), property.constData(), values.size() * sizeof(long));
     }
     const std::size_t items = values.size();
