@@ -77,10 +77,10 @@ GameProcess::~GameProcess()
 
 bool GameProcess::Launch()
 {
-    if (!errors_.open()) {
+    if (!output_.open() || !errors_.open()) {
         return false;
     }
-    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(output_.fileName());
     process_.setStandardErrorFile(errors_.fileName());
     launched_ = std::chrono::steady_clock::now();
     process_.start();
@@ -92,13 +92,23 @@ bool GameProcess::EndsCleanly(int timeoutMs)
     if (IsRunning() && !process_.waitForFinished(timeoutMs)) {
         return false;
     }
-    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    return ExitCode() == 0;
+}
+
+bool GameProcess::HasEnded() const
+{
+    // A process that never started has not ended either, whatever QProcess says of its status.
+    return !IsRunning() && launched_ != std::chrono::steady_clock::time_point() &&
+           process_.error() != QProcess::FailedToStart;
 }
 
 QString GameProcess::Ending() const
 {
     if (IsRunning()) {
         return QStringLiteral("still running");
+    }
+    if (!HasEnded()) {
+        return QStringLiteral("never started: ") + process_.errorString();
     }
     if (process_.exitStatus() == QProcess::CrashExit) {
         return QStringLiteral("crashed");
@@ -107,10 +117,29 @@ QString GameProcess::Ending() const
     return QStringLiteral("status %1").arg(process_.exitCode());
 }
 
+int GameProcess::ExitCode() const
+{
+    return HasEnded() && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+namespace {
+
+QString TextOf(const QTemporaryFile &kept)
+{
+    QFile file(kept.fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+} // namespace
+
+QString GameProcess::Output() const
+{
+    return TextOf(output_);
+}
+
 QString GameProcess::Errors() const
 {
-    QFile file(errors_.fileName());
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    return TextOf(errors_);
 }
 
 double GameProcess::MsSinceLaunch() const
@@ -135,6 +164,26 @@ long ProcessStatusKiB(qint64 pid, const char *field)
         }
     }
     return -1;
+}
+
+QStringList ProcessMappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (pid <= 0 || !maps.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // Each line ends with the mapped file's path, where the mapping is of a file.
+    QStringList files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.lastIndexOf('/');
+        if (line.indexOf(" /") >= 0 && slash >= 0) {
+            const QString file = QString::fromLocal8Bit(line.mid(slash + 1));
+            if (!files.contains(file)) {
+                files.append(file);
+            }
+        }
+    }
+    return files;
 }
 
 double ProcessCpuSeconds(qint64 pid)

@@ -28,11 +28,14 @@ bool StartHelper(QProcess &process, const std::function<void(QProcess &)> &prepa
 void EndHelper(QProcess &process);
 
 // What /proc tells of a running process: a figure of its status in KiB (VmRSS, VmHWM), -1 when
-// the process is gone; and the processor time of all its threads so far, in seconds.
+// the process is gone; the processor time of all its threads so far, in seconds; and the names
+// of the files it has mapped (its program, the libraries and plugins it loaded), empty once it
+// is gone.
 long ProcessStatusKiB(qint64 pid, const char *field);
 double ProcessCpuSeconds(qint64 pid);
+QStringList ProcessMappedFiles(qint64 pid);
 
-// The game's process as every backend runs it: its output dropped, its error output kept in a
+// The game's process as every backend runs it: its output and its error output each kept in a
 // file (so that a game that writes much never waits for the test), and how it ended.
 class GameProcess
 {
@@ -52,6 +55,9 @@ public:
     // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
     bool EndsCleanly(int timeoutMs);
     QString Ending() const;
+    // The status it ended with; -1 while it runs, and when it crashed.
+    int ExitCode() const;
+    QString Output() const;
     QString Errors() const;
     // The resident memory, in KiB, as /proc tells it; -1 when the process is gone.
     long ResidentKiB() const { return ProcessStatusKiB(Pid(), "VmRSS"); }
@@ -59,7 +65,10 @@ public:
     double MsSinceLaunch() const;
 
 private:
+    bool HasEnded() const;
+
     QProcess process_;
+    QTemporaryFile output_;
     QTemporaryFile errors_;
     std::chrono::steady_clock::time_point launched_;
 };

@@ -30,6 +30,25 @@ QString GameUnderTest::AfterTest(bool passed, int timeoutMs)
     return passed ? CloseAndCheck(timeoutMs) : SanitizerReports();
 }
 
+QString GameUnderTest::WaitForFile(const QStringList &files, int timeoutMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (IsRunning()) {
+        const QStringList mapped = ProcessMappedFiles(Pid());
+        for (const QString &file : files) {
+            if (mapped.contains(file)) {
+                return file;
+            }
+        }
+        if (clock.elapsed() > timeoutMs) {
+            break;
+        }
+        QThread::msleep(10);
+    }
+    return {};
+}
+
 bool GameUnderTest::WaitFor(const QRect &area, const std::function<bool(const QImage &)> &ready,
                             int timeoutMs, QImage *last) const
 {

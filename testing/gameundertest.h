@@ -30,8 +30,14 @@ public:
     GameUnderTest &operator=(GameUnderTest &&) = delete;
 
     // Starts the game and waits for its window. `environment` holds NAME=value settings that
-    // add to or override what the game inherits, and -NAME for a variable to leave out.
+    // add to or override what the game inherits and what the backend sets, and -NAME for a
+    // variable to leave out.
     virtual bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) = 0;
+    // Starts the game's process as Start does, and waits for nothing more: for a start that
+    // shows no window (an answer on the command line, a platform with nothing to see) or one
+    // whose platform is not the backend's. Only what tells of the process then holds: whether
+    // it runs, how it ended, what it wrote and loaded.
+    virtual bool Launch(const QStringList &environment = {}, const QStringList &arguments = {}) = 0;
     virtual bool IsRunning() const = 0;
     virtual qint64 Pid() const = 0;
     // Milliseconds since Start launched the game's process; negative before.
@@ -75,8 +81,14 @@ public:
     virtual bool EndsCleanly(int timeoutMs) = 0;
     // How it ended, for a failure message.
     virtual QString Ending() const = 0;
-    // Everything the game wrote to its error output so far.
+    // The status it ended with; -1 while it runs, and when it crashed or never started.
+    virtual int ExitCode() const = 0;
+    // Everything the game wrote to its output and to its error output so far.
+    virtual QString Output() = 0;
     virtual QString Errors() = 0;
+    // Waits until the game's process has mapped one of `files` (libraries and plugins by file
+    // name, "libqxcb.so") and gives it; empty when it ended, or mapped none within `timeoutMs`.
+    QString WaitForFile(const QStringList &files, int timeoutMs) const;
     // The sanitizers' reports in the error output, empty when there are none.
     QString SanitizerReports();
     // Closes the game if it still runs; empty when it then ended cleanly within `timeoutMs`

@@ -46,14 +46,19 @@ KWinGame::KWinGame(const KWinSession &session, VirtualKeyboard &input, QString b
     : session_(session), input_(input), binary_(std::move(binary)), xwayland_(xwayland)
 {}
 
-bool KWinGame::Start(const QStringList &environment, const QStringList &arguments)
+bool KWinGame::Launch(const QStringList &environment, const QStringList &arguments)
 {
     const QStringList settings =
         QStringList{xwayland_ ? QStringLiteral("QT_QPA_PLATFORM=xcb")
                               : QStringLiteral("QT_QPA_PLATFORM=wayland")} +
         environment;
     session_.Prepare(process_.Process(), binary_, arguments, settings);
-    if (!process_.Launch()) {
+    return process_.Launch();
+}
+
+bool KWinGame::Start(const QStringList &environment, const QStringList &arguments)
+{
+    if (!Launch(environment, arguments)) {
         return false;
     }
     QElapsedTimer clock;

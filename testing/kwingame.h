@@ -44,6 +44,7 @@ public:
     KWinGame(const KWinSession &session, VirtualKeyboard &input, QString binary, bool xwayland);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    bool Launch(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
     double MsSinceStart() const override { return process_.MsSinceLaunch(); }
@@ -62,6 +63,8 @@ public:
     bool RequestClose() override { return session_.RequestClose(Pid()); }
     bool EndsCleanly(int timeoutMs) override { return process_.EndsCleanly(timeoutMs); }
     QString Ending() const override { return process_.Ending(); }
+    int ExitCode() const override { return process_.ExitCode(); }
+    QString Output() override { return process_.Output(); }
     QString Errors() override { return process_.Errors(); }
 
     // The window as KWin had it when the game had started, and as it has it now.

@@ -41,6 +41,11 @@ MutterDisplay::MutterDisplay()
 
 std::unique_ptr<GameUnderTest> MutterDisplay::NewGame(const QString &binary)
 {
+    return NewMutterGame(binary);
+}
+
+std::unique_ptr<MutterGame> MutterDisplay::NewMutterGame(const QString &binary)
+{
     return std::make_unique<MutterGame>(session_, x_, keyboard_, binary);
 }
 
@@ -50,7 +55,7 @@ MutterGame::MutterGame(const WaylandSession &session, const XSession &x, Virtual
       keyboard_(keyboard)
 {}
 
-bool MutterGame::Start(const QStringList &environment, const QStringList &arguments)
+bool MutterGame::Launch(const QStringList &environment, const QStringList &arguments)
 {
     // As GNOME's session hands them to the programs it starts.
     const QStringList desktop{
@@ -60,8 +65,13 @@ bool MutterGame::Start(const QStringList &environment, const QStringList &argume
         QStringLiteral("WAYLAND_DISPLAY=") + session_.Socket(),
         QStringLiteral("XAUTHORITY=") + session_.XAuthority(),
     };
+    return X11Game::Launch(desktop + environment, arguments);
+}
+
+bool MutterGame::Start(const QStringList &environment, const QStringList &arguments)
+{
     // XWayland learns mutter's lock once the window has the keyboard, and a moment later.
-    return X11Game::Start(desktop + environment, arguments) && (!numLock_ || SetNumLock(*numLock_));
+    return X11Game::Start(environment, arguments) && (!numLock_ || SetNumLock(*numLock_));
 }
 
 bool MutterGame::SetNumLock(bool on)

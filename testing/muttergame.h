@@ -21,8 +21,12 @@ public:
     // The system's keyboard settings that mutter starts with make the Menu key compose.
     bool HasComposeKey() const override { return true; }
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    std::unique_ptr<class MutterGame> NewMutterGame(const QString &binary);
 
     const WaylandSession &Session() const { return session_; }
+    // The session on mutter's X server, XWayland, where the game's window and mutter's frame
+    // around it are read.
+    const XSession &XWayland() const { return x_; }
 
 private:
     WaylandSession session_;
@@ -41,6 +45,7 @@ public:
                QString binary);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    bool Launch(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     QImage Grab(const QRect &area) const override { return x_.GrabOwn(Window(), area); }
     // A key through mutter's remote desktop may take 100 ms and more on a loaded machine.
     bool KeysKeepPace() const override { return false; }

@@ -123,6 +123,19 @@ MutterWaylandGame::MutterWaylandGame(const WaylandSession &session, VirtualKeybo
     : session_(session), keyboard_(keyboard), screen_(screen), binary_(std::move(binary))
 {}
 
+bool MutterWaylandGame::Launch(const QStringList &environment, const QStringList &arguments)
+{
+    // As GNOME's session hands them to the programs it starts, and the platform the player
+    // named.
+    const QStringList desktop{
+        QStringLiteral("XDG_SESSION_TYPE=wayland"),
+        QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"),
+        QStringLiteral("QT_QPA_PLATFORM=wayland"),
+    };
+    session_.Prepare(process_.Process(), binary_, arguments, desktop + environment);
+    return process_.Launch();
+}
+
 bool MutterWaylandGame::Start(const QStringList &environment, const QStringList &arguments)
 {
     const QRect monitor(QPoint(0, 0), screen_.Size());
@@ -135,15 +148,7 @@ bool MutterWaylandGame::Start(const QStringList &environment, const QStringList 
         }
         QThread::msleep(10);
     }
-    // As GNOME's session hands them to the programs it starts, and the platform the player
-    // named.
-    const QStringList desktop{
-        QStringLiteral("XDG_SESSION_TYPE=wayland"),
-        QStringLiteral("XDG_CURRENT_DESKTOP=GNOME"),
-        QStringLiteral("QT_QPA_PLATFORM=wayland"),
-    };
-    session_.Prepare(process_.Process(), binary_, arguments, desktop + environment);
-    if (!process_.Launch()) {
+    if (!Launch(environment, arguments)) {
         return false;
     }
     clock.restart();

@@ -45,6 +45,7 @@ public:
                       const ScreenCast &screen, QString binary);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    bool Launch(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
     double MsSinceStart() const override { return process_.MsSinceLaunch(); }
@@ -69,6 +70,8 @@ public:
     bool CloseKeepsPace() const override { return false; }
     bool EndsCleanly(int timeoutMs) override { return process_.EndsCleanly(timeoutMs); }
     QString Ending() const override { return process_.Ending(); }
+    int ExitCode() const override { return process_.ExitCode(); }
+    QString Output() override { return process_.Output(); }
     QString Errors() override { return process_.Errors(); }
 
     // Where the client area lies on the monitor, and the window as a whole, Qt's title bar and

@@ -39,14 +39,19 @@ WaylandGame::WaylandGame(const WaylandSession &session, VirtualKeyboard &keyboar
     : session_(session), keyboard_(keyboard), binary_(std::move(binary)), scale_(scale)
 {}
 
-bool WaylandGame::Start(const QStringList &environment, const QStringList &arguments)
+bool WaylandGame::Launch(const QStringList &environment, const QStringList &arguments)
 {
     QStringList settings = QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")} + environment;
     if (tap_ != nullptr) {
         settings.append(QStringLiteral("WAYLAND_DISPLAY=") + tap_->Display());
     }
     session_.Prepare(process_.Process(), binary_, arguments, settings);
-    if (!process_.Launch()) {
+    return process_.Launch();
+}
+
+bool WaylandGame::Start(const QStringList &environment, const QStringList &arguments)
+{
+    if (!Launch(environment, arguments)) {
         return false;
     }
     QElapsedTimer clock;

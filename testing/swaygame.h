@@ -47,6 +47,7 @@ public:
     void SetTap(const WaylandTap *tap) { tap_ = tap; }
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    bool Launch(const QStringList &environment = {}, const QStringList &arguments = {}) override;
     bool IsRunning() const override { return process_.IsRunning(); }
     qint64 Pid() const override { return process_.Pid(); }
     double MsSinceStart() const override { return process_.MsSinceLaunch(); }
@@ -66,6 +67,8 @@ public:
     bool RequestClose() override { return session_.RequestClose(owner_); }
     bool EndsCleanly(int timeoutMs) override { return process_.EndsCleanly(timeoutMs); }
     QString Ending() const override { return process_.Ending(); }
+    int ExitCode() const override { return process_.ExitCode(); }
+    QString Output() override { return process_.Output(); }
     QString Errors() override { return process_.Errors(); }
 
     // The process that the compositor takes for the window's client: the game, or, through a

@@ -1,6 +1,7 @@
 #include "x11game.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <X11/keysym.h>
 
@@ -12,17 +13,61 @@ namespace {
 // Generous: a window manager that has only just started may take a while to frame the game
 // on a busy machine.
 constexpr int WindowLimitMs = 30000;
+// How long the window manager may take to take over the screen, and to end.
+constexpr int WindowManagerLimitMs = 15000;
 
 } // namespace
 
-X11Display::X11Display(QSize screen) : server_(screen), session_(server_.Display()) {}
-
-QString X11Display::Failure() const
+X11Display::X11Display(QSize screen, WindowManager manager)
+    : server_(screen), session_(server_.Display())
 {
     if (!server_.IsRunning()) {
-        return QStringLiteral("Xvfb did not start");
+        failure_ = QStringLiteral("Xvfb did not start");
+    } else if (!session_.IsOpen()) {
+        failure_ = QStringLiteral("no connection to Xvfb");
+    } else if (manager == WindowManager::Openbox) {
+        StartOpenbox();
     }
-    return session_.IsOpen() ? QString() : QStringLiteral("no connection to Xvfb");
+}
+
+X11Display::~X11Display()
+{
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        if (!windowManager_.waitForFinished(WindowManagerLimitMs)) {
+            windowManager_.kill();
+            windowManager_.waitForFinished();
+        }
+    }
+}
+
+void X11Display::StartOpenbox()
+{
+    if (!windowManagerConfig_.isValid()) {
+        failure_ = QStringLiteral("no folder for openbox's settings");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), Display());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), windowManagerConfig_.path());
+    windowManager_.setProcessEnvironment(env);
+    windowManager_.setStandardOutputFile(QProcess::nullDevice());
+    windowManager_.setStandardErrorFile(QProcess::nullDevice());
+    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted()) {
+        failure_ = QStringLiteral("openbox did not start: ") + windowManager_.errorString();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!session_.HasWindowManager()) {
+        if (windowManager_.state() == QProcess::NotRunning ||
+            clock.elapsed() > WindowManagerLimitMs) {
+            failure_ = QStringLiteral("openbox did not take over the screen");
+            return;
+        }
+        QThread::msleep(10);
+    }
 }
 
 std::unique_ptr<GameUnderTest> X11Display::NewGame(const QString &binary)
@@ -39,7 +84,7 @@ X11Game::X11Game(const XSession &session, QString display, QString binary)
     : session_(session), display_(std::move(display)), binary_(std::move(binary))
 {}
 
-bool X11Game::Start(const QStringList &environment, const QStringList &arguments)
+bool X11Game::Launch(const QStringList &environment, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
@@ -48,7 +93,12 @@ bool X11Game::Start(const QStringList &environment, const QStringList &arguments
     process_.Process().setProcessEnvironment(env);
     process_.Process().setProgram(binary_);
     process_.Process().setArguments(arguments);
-    if (!process_.Launch()) {
+    return process_.Launch();
+}
+
+bool X11Game::Start(const QStringList &environment, const QStringList &arguments)
+{
+    if (!Launch(environment, arguments)) {
         return false;
     }
     QElapsedTimer clock;

@@ -138,13 +138,23 @@ QByteArray XSession::Property(unsigned long window, const char *name, const char
     return bytes;
 }
 
+std::vector<unsigned long> XSession::Items(unsigned long window, const char *name, const char *type,
+                                           long longs) const
+{
+    const QByteArray bytes = Property(window, name, type, longs);
+    std::vector<unsigned long> items(static_cast<std::size_t>(bytes.size()) / sizeof(long));
+    // Without the property the array is null; GCC 16 takes its data for a one-byte placeholder
+    // that the copy would overrun, unless told that nothing is copied then.
+    if (!bytes.isNull() && !items.empty()) {
+        std::memcpy(items.data(), bytes.constData(), items.size() * sizeof(long));
+    }
+    return items;
+}
+
 QStringList XSession::AtomNames(unsigned long window, const char *name) const
 {
-    const QByteArray bytes = Property(window, name, "ATOM", 64);
     QStringList names;
-    for (qsizetype at = 0; at + qsizetype(sizeof(long)) <= bytes.size(); at += sizeof(long)) {
-        long atom = 0;
-        std::memcpy(&atom, bytes.constData() + at, sizeof(long));
+    for (const unsigned long atom : Items(window, name, "ATOM", 64)) {
         char *text = XGetAtomName(display_, static_cast<Atom>(atom));
         if (text != nullptr) {
             names.append(QString::fromLatin1(text));
@@ -191,13 +201,9 @@ unsigned long XSession::WindowOfProcess(qint64 pid) const
 {
     // Qt marks its top-level windows with the owner's process id.
     const auto owned = [this, pid](unsigned long window) {
-        const QByteArray owner = Property(window, "_NET_WM_PID", "CARDINAL", 1);
-        unsigned long id = 0;
-        if (owner.size() != sizeof id) {
-            return false;
-        }
-        std::memcpy(&id, owner.constData(), sizeof id);
-        return id == static_cast<unsigned long>(pid) && IsShown(window);
+        const std::vector<unsigned long> owner = Items(window, "_NET_WM_PID", "CARDINAL", 1);
+        return owner.size() == 1 && owner.front() == static_cast<unsigned long>(pid) &&
+               IsShown(window);
     };
     return FirstInTree(owned);
 }
@@ -347,8 +353,52 @@ void XSession::WaitUntilPointerFree() const
 
 bool XSession::HasWindowManager() const
 {
-    return Property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 1).size() ==
-           sizeof(long);
+    return Items(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 1).size() == 1;
+}
+
+bool XSession::WindowManagerCaughtUp(int timeoutMs) const
+{
+    // The window manager answers a request for a new window's frame extents in turn.
+    const Window probe =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Sync();
+    bool answered = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && clock.elapsed() < timeoutMs) {
+        answered = !Items(probe, "_NET_FRAME_EXTENTS", "CARDINAL", 4).empty();
+        if (!answered) {
+            QThread::msleep(10);
+        }
+    }
+    XDestroyWindow(display_, probe);
+    Sync();
+    return answered;
+}
+
+void XSession::RequestMaximise(unsigned long window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // add
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2; // from a pager
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Sync();
 }
 
 unsigned long XSession::FirstInTree(const std::function<bool(unsigned long)> &matches) const
@@ -395,6 +445,22 @@ QRect XSession::FrameRect(unsigned long window) const
     const int border = attributes.border_width;
     return {attributes.x, attributes.y, attributes.width + 2 * border,
             attributes.height + 2 * border};
+}
+
+QImage XSession::TitleBar(unsigned long window) const
+{
+    // The frame is the client's parent.
+    const unsigned long frame = Tree(window).Parent;
+    XWindowAttributes attributes;
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (frame == 0 || XGetWindowAttributes(display_, frame, &attributes) == 0 ||
+        XTranslateCoordinates(display_, window, frame, 0, 0, &left, &top, &child) == 0 ||
+        top <= 0) {
+        return {};
+    }
+    return GrabFrom(frame, QRect(0, 0, attributes.width, top), true);
 }
 
 QSize XSession::ScreenSize() const
@@ -457,19 +523,21 @@ QImage XSession::GrabScreen(const QRect &area) const
     return GrabFrom(DefaultRootWindow(display_), area);
 }
 
-QImage XSession::GrabFrom(unsigned long drawable, const QRect &area) const
+QImage XSession::GrabFrom(unsigned long drawable, const QRect &area, bool alpha) const
 {
     XImage *shot =
         XGetImage(display_, drawable, area.x(), area.y(), static_cast<unsigned int>(area.width()),
                   static_cast<unsigned int>(area.height()), AllPlanes, ZPixmap);
-    QImage image(area.size(), QImage::Format_RGB32);
+    const bool withAlpha = alpha && shot != nullptr && shot->depth == 32;
+    QImage image(area.size(), withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (shot == nullptr) {
         image.fill(Qt::magenta);
         return image;
     }
+    const unsigned long mask = withAlpha ? 0xFFFFFFFFU : 0xFFFFFFU;
     for (int y = 0; y < area.height(); ++y) {
         for (int x = 0; x < area.width(); ++x) {
-            image.setPixel(x, y, static_cast<QRgb>(XGetPixel(shot, x, y) & 0xFFFFFFU));
+            image.setPixel(x, y, static_cast<QRgb>(XGetPixel(shot, x, y) & mask));
         }
     }
     XDestroyImage(shot);

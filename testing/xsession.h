@@ -85,11 +85,20 @@ public:
 
     // Whether a window manager runs: it names its check window on the root window.
     bool HasWindowManager() const;
+    // Waits up to `timeoutMs` until the window manager has handled every request sent before;
+    // false when it never answered.
+    bool WindowManagerCaughtUp(int timeoutMs) const;
+    // Asks the window manager, as a pager's maximise button does, to maximise the window.
+    void RequestMaximise(unsigned long window) const;
     // The mapped window with this title anywhere in the tree (a window manager puts its
     // clients inside frames of its own), or 0 once `timeoutMs` have passed.
     unsigned long FindClient(const QString &title, int timeoutMs) const;
     // The screen's rectangle that the window covers, with the frame and title bar around it.
     QRect FrameRect(unsigned long window) const;
+    // The window manager's frame above the client area, title bar and all, as the frame holds
+    // it: with its alpha channel where the frame has one (a frame with rounded corners and a
+    // shadow); a null image while the window has no frame of its own around it.
+    QImage TitleBar(unsigned long window) const;
     QSize ScreenSize() const;
     // The size of the window's client area.
     QSize ClientSize(unsigned long window) const;
@@ -111,13 +120,17 @@ public:
     // as its bytes (each 32-bit item as a long, as Xlib hands it); empty when the window has
     // none of that type.
     QByteArray Property(unsigned long window, const char *name, const char *type, long longs) const;
+    // The same of a property of 32-bit items (CARDINAL, WINDOW, ATOM), item by item.
+    std::vector<unsigned long> Items(unsigned long window, const char *name, const char *type,
+                                     long longs) const;
     // The names of the atoms in a window's ATOM property (_NET_WM_STATE and the like).
     QStringList AtomNames(unsigned long window, const char *name) const;
 
 private:
     void Sync() const;
-    // `area` of the drawable, in its own coordinates.
-    QImage GrabFrom(unsigned long drawable, const QRect &area) const;
+    // `area` of the drawable, in its own coordinates; with the alpha channel of a drawable of
+    // depth 32 where `alpha` asks for it.
+    QImage GrabFrom(unsigned long drawable, const QRect &area, bool alpha = false) const;
     // Whether the window's _NET_WM_NAME is `title`.
     bool HasTitle(unsigned long window, const QString &title) const;
     struct TreeNode

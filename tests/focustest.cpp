@@ -4,7 +4,6 @@
 #include "x11game.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -69,7 +68,6 @@ class FocusTest : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -95,8 +93,6 @@ private:
 
     std::unique_ptr<X11Display> display_;
     const XSession *x_ = nullptr;
-    std::unique_ptr<QTemporaryDir> wmConfig_;
-    std::unique_ptr<QProcess> wm_;
     std::unique_ptr<X11Game> game_;
     std::unique_ptr<Player> player_;
     unsigned long window_ = 0;
@@ -113,45 +109,15 @@ bool Near(double a, double b)
 
 void FocusTest::initTestCase()
 {
-    display_ = std::make_unique<X11Display>();
+    // A small window manager that frames the game with a title bar.
+    display_ = std::make_unique<X11Display>(QSize(1024, 768), WindowManager::Openbox);
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
     x_ = &display_->Session();
-
-    // A small window manager that frames the game with a title bar, with the stock settings
-    // rather than any of the user's.
-    wmConfig_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(wmConfig_->isValid());
-    wm_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_->Display());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), wmConfig_->path());
-    wm_->setProcessEnvironment(env);
-    wm_->setStandardOutputFile(QProcess::nullDevice());
-    wm_->setStandardErrorFile(QProcess::nullDevice());
-    wm_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(wm_->waitForStarted(), "openbox did not start");
-    QElapsedTimer clock;
-    clock.start();
-    while (!x_->HasWindowManager() && clock.elapsed() < Soon) {
-        QThread::msleep(10);
-    }
-    QVERIFY2(x_->HasWindowManager(), "openbox did not take over the screen");
-}
-
-void FocusTest::cleanupTestCase()
-{
-    if (wm_) {
-        wm_->terminate();
-        if (!wm_->waitForFinished(Soon)) {
-            wm_->kill();
-            wm_->waitForFinished();
-        }
-    }
 }
 
 void FocusTest::init()
 {
-    game_ = std::make_unique<X11Game>(*x_, display_->Display(), QStringLiteral(MURUTEKA_BINARY));
+    game_ = display_->NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     player_ = std::make_unique<Player>(*game_);
     VERIFY_SEEN(player_->Start());
     window_ = game_->Window();

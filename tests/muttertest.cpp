@@ -1,18 +1,12 @@
-#include "waylandsession.h"
-#include "xsession.h"
+#include "muttergame.h"
+#include "player.h"
+#include "swaygame.h"
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <algorithm>
 #include <memory>
 
 // What only GNOME's compositor has: mutter frames no Wayland window itself, so the game, asked
@@ -29,8 +23,8 @@ private slots:
     void frameOffersMoveAndCloseAlone();
 
 private:
-    std::unique_ptr<WaylandSession> mutter_;
-    std::unique_ptr<WaylandSession> sway_;
+    std::unique_ptr<MutterDisplay> mutter_;
+    std::unique_ptr<SwayDisplay> sway_;
 };
 
 namespace {
@@ -45,115 +39,40 @@ const QMap<QString, QStringList> PluginFiles{
     {WaylandPlugin, {QStringLiteral("libqwayland-generic.so"), QStringLiteral("libqwayland.so")}},
 };
 
-// The platform plugin that the process has loaded, once it has one of the two; empty when it
-// ended or took none in time.
-QString LoadedPlugin(const QProcess &game)
+// The platform plugin that the game has loaded, once it has one of the two; empty when it ended
+// or took none in time.
+QString LoadedPlugin(const GameUnderTest &game)
 {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
-    QElapsedTimer clock;
-    clock.start();
-    while (game.state() == QProcess::Running && clock.elapsed() < 10000) {
-        if (maps.open(QIODevice::ReadOnly)) {
-            const QByteArray mapped = maps.readAll();
-            maps.close();
-            for (auto plugin = PluginFiles.cbegin(); plugin != PluginFiles.cend(); ++plugin) {
-                for (const QString &file : plugin.value()) {
-                    if (mapped.contains('/' + file.toLatin1() + '\n')) {
-                        return plugin.key();
-                    }
-                }
-            }
+    QStringList files;
+    for (const QStringList &each : PluginFiles) {
+        files += each;
+    }
+    const QString loaded = game.WaitForFile(files, 10000);
+    for (auto plugin = PluginFiles.cbegin(); plugin != PluginFiles.cend(); ++plugin) {
+        if (!loaded.isEmpty() && plugin.value().contains(loaded)) {
+            return plugin.key();
         }
-        QTest::qWait(10);
     }
     return {};
 }
 
-// Asks the window manager, as a pager's maximise button does, to maximise the window.
-void RequestMaximise(Display *x, Window window)
+// The runs of columns with dark ink across the title bar that mutter drew above the client:
+// the caption, and one a button. Runs less than 8 pixels apart are one.
+QList<QPair<int, int>> TitleInk(const QImage &bar)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // add
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] =
-        static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2; // from a pager
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x, False);
-}
-
-// Waits until the window manager has handled every request sent before: it answers a request
-// for a new window's frame extents in turn.
-bool WindowManagerCaughtUp(Display *x)
-{
-    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = probe;
-    event.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
-    event.xclient.format = 32;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XSync(x, False);
-    const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-    bool answered = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!answered && clock.elapsed() < 5000) {
-        int count = 0;
-        Atom *properties = XListProperties(x, probe, &count);
-        answered = std::find(properties, properties + count, extents) != properties + count;
-        XFree(properties);
-        QTest::qWait(10);
-    }
-    XDestroyWindow(x, probe);
-    return answered;
-}
-
-// The runs of columns with dark ink across the title bar that mutter drew above the client
-// (its frame is the client's parent): the caption, and one a button. Runs less than 8 pixels
-// apart are one.
-QList<QPair<int, int>> TitleInk(Display *x, Window client)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(x, client, &root, &parent, &children, &count) == 0) {
-        return {};
-    }
-    XFree(children);
-    int left = 0;
-    int top = 0;
-    Window child = 0;
-    XWindowAttributes frame{};
-    if (parent == root || XGetWindowAttributes(x, parent, &frame) == 0 ||
-        XTranslateCoordinates(x, client, parent, 0, 0, &left, &top, &child) == 0 || top <= 0) {
-        return {};
-    }
-    XImage *bar = XGetImage(x, parent, 0, 0, static_cast<unsigned int>(frame.width),
-                            static_cast<unsigned int>(top), AllPlanes, ZPixmap);
-    if (bar == nullptr) {
-        return {};
-    }
     constexpr int Gap = 8;
-    // A frame with an alpha channel (mutter 44 on) is see-through around its rounded corners
-    // and casts a shadow into a margin around it: only its opaque bar can hold ink.
-    const bool translucent = frame.depth == 32;
+    const int top = bar.height();
     QList<QPair<int, int>> runs;
     // Clear of the frame's edges too.
-    for (int column = 2; column < frame.width - 2; ++column) {
+    for (int column = 2; column < bar.width() - 2; ++column) {
         bool inked = false;
         // The middle of the bar: clear of its rounded corners and the line below it.
         for (int row = top / 4; row < top * 3 / 4 && !inked; ++row) {
-            const auto pixel = static_cast<QRgb>(XGetPixel(bar, column, row));
-            inked = (!translucent || qAlpha(pixel) == 255) && qGray(pixel) < 128;
+            // A frame with an alpha channel (mutter 44 on) is see-through around its rounded
+            // corners and casts a shadow into a margin around it: only its opaque bar can hold
+            // ink.
+            const QRgb pixel = bar.pixel(column, row);
+            inked = qAlpha(pixel) == 255 && qGray(pixel) < 128;
         }
         if (!inked) {
             continue;
@@ -164,7 +83,6 @@ QList<QPair<int, int>> TitleInk(Display *x, Window client)
             runs.append({column, column});
         }
     }
-    XDestroyImage(bar);
     return runs;
 }
 
@@ -181,9 +99,9 @@ QString Describe(const QList<QPair<int, int>> &runs)
 
 void MutterTest::initTestCase()
 {
-    mutter_ = std::make_unique<WaylandSession>(1, WaylandSession::Compositor::Mutter);
+    mutter_ = std::make_unique<MutterDisplay>();
     QVERIFY2(mutter_->IsRunning(), qPrintable(mutter_->Failure()));
-    sway_ = std::make_unique<WaylandSession>();
+    sway_ = std::make_unique<SwayDisplay>();
     QVERIFY2(sway_->IsRunning(), qPrintable(sway_->Failure()));
 }
 
@@ -212,20 +130,20 @@ void MutterTest::platformFollowsTheFrame()
     QFETCH(QStringList, environment);
     QFETCH(QString, plugin);
 
-    const WaylandSession &session = underMutter ? *mutter_ : *sway_;
-    QProcess game;
-    game.setProcessChannelMode(QProcess::MergedChannels);
-    // As a desktop session starts its programs.
-    session.Prepare(game, QStringLiteral(MURUTEKA_BINARY), arguments,
-                    QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland")} + environment);
-    game.start();
-    QVERIFY(game.waitForStarted());
-    const QString loaded = LoadedPlugin(game);
-    game.kill();
-    game.waitForFinished();
+    GameDisplay &display = underMutter ? static_cast<GameDisplay &>(*mutter_) : *sway_;
+    const std::unique_ptr<GameUnderTest> game = display.NewGame(QStringLiteral(MURUTEKA_BINARY));
+    // As a desktop session starts its programs: with no platform named but the row's, which the
+    // game then chooses for itself. Only the process is started, as the plugin is what counts.
+    const QStringList session{QStringLiteral("XDG_SESSION_TYPE=wayland"),
+                              QStringLiteral("-QT_QPA_PLATFORM")};
+    QVERIFY2(game->Launch(session + environment, arguments), qPrintable(game->Ending()));
+    const QString loaded = LoadedPlugin(*game);
     QVERIFY2(loaded == plugin,
-             qPrintable(QStringLiteral("the game loaded \"%1\", not %2; it said: %3")
-                            .arg(loaded, plugin, QString::fromLocal8Bit(game.readAll()))));
+             qPrintable(QStringLiteral("the game loaded \"%1\", not %2; it is %3; it said: %4")
+                            .arg(loaded, plugin, game->Ending(), game->Errors())));
+    // It is dropped, killed, and runs no leak check; what the sanitizers found until then still
+    // counts.
+    QCOMPARE(game->SanitizerReports(), QString());
 }
 
 // mutter draws the frame of an X11 window with a button for each action it allows there: the
@@ -234,32 +152,24 @@ void MutterTest::platformFollowsTheFrame()
 // it is.
 void MutterTest::frameOffersMoveAndCloseAlone()
 {
-    QProcess game;
-    game.setProcessChannelMode(QProcess::MergedChannels);
-    mutter_->Prepare(game, QStringLiteral(MURUTEKA_BINARY), {},
-                     {QStringLiteral("XDG_SESSION_TYPE=wayland")});
-    game.start();
-    QVERIFY(game.waitForStarted());
-    qputenv("XAUTHORITY", QFile::encodeName(mutter_->XAuthority()));
-    const XSession session(mutter_->XDisplay());
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> x(
-        XOpenDisplay(mutter_->XDisplay().toLatin1().constData()), &XCloseDisplay);
-    QVERIFY2(x != nullptr && session.IsOpen(),
-             qPrintable(QStringLiteral("cannot open XWayland's display ") + mutter_->XDisplay()));
-    Window window = 0;
+    const std::unique_ptr<MutterGame> game =
+        mutter_->NewMutterGame(QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY2(game->Start(), qPrintable(QStringLiteral("no window; the game is %1; it said: %2")
+                                           .arg(game->Ending(), game->Errors())));
+    const XSession &session = mutter_->XWayland();
+    const unsigned long window = game->Window();
     QStringList actions;
     QElapsedTimer clock;
     clock.start();
     // The window manager sets the actions once it has taken the window on.
-    while (actions.isEmpty() && game.state() == QProcess::Running && clock.elapsed() < 10000) {
-        window = window != 0 ? window : session.WindowOfProcess(game.processId());
-        actions = window != 0 ? session.AtomNames(window, "_NET_WM_ALLOWED_ACTIONS") : actions;
+    while (actions.isEmpty() && game->IsRunning() && clock.elapsed() < 10000) {
+        actions = session.AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
         QTest::qWait(20);
     }
     const auto lastSeen = [&] {
         return QStringLiteral("window 0x%1, actions %2; the game said: %3")
             .arg(window, 0, 16)
-            .arg(actions.join(QLatin1Char(' ')), QString::fromLocal8Bit(game.readAll()));
+            .arg(actions.join(QLatin1Char(' ')), game->Errors());
     };
     QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")) &&
                  actions.contains(QLatin1String("_NET_WM_ACTION_MOVE")),
@@ -273,9 +183,9 @@ void MutterTest::frameOffersMoveAndCloseAlone()
     // In the pixels: the caption in the middle of the title bar and a single button at its
     // right end, where minimise and maximise would stand beside the close box.
     QList<QPair<int, int>> ink;
-    const int width = session.ClientSize(window).width();
+    const int width = game->ClientSize().width();
     const auto framed = [&] {
-        ink = TitleInk(x.get(), window);
+        ink = TitleInk(session.TitleBar(window));
         return ink.size() == 2 && ink.first().first > width / 4 &&
                ink.first().second < width * 3 / 4 && ink.last().first > width - 48;
     };
@@ -286,13 +196,11 @@ void MutterTest::frameOffersMoveAndCloseAlone()
     QVERIFY2(framed(),
              qPrintable(QStringLiteral("the title bar's ink, by columns: ") + Describe(ink)));
 
-    const QSize before = session.ClientSize(window);
-    RequestMaximise(x.get(), window);
-    QVERIFY2(WindowManagerCaughtUp(x.get()), "mutter never answered for a window's frame");
+    const QSize before = game->ClientSize();
+    session.RequestMaximise(window);
+    QVERIFY2(session.WindowManagerCaughtUp(5000), "mutter never answered for a window's frame");
     const QStringList state = session.AtomNames(window, "_NET_WM_STATE");
-    const QSize after = session.ClientSize(window);
-    game.kill();
-    game.waitForFinished();
+    const QSize after = game->ClientSize();
     QVERIFY2(!state.join(QLatin1Char(' ')).contains(QLatin1String("MAXIMIZED")) && after == before,
              qPrintable(QStringLiteral("after the request: state %1, size %2 x %3, before %4 x %5")
                             .arg(state.join(QLatin1Char(' ')))
@@ -300,6 +208,8 @@ void MutterTest::frameOffersMoveAndCloseAlone()
                             .arg(after.height())
                             .arg(before.width())
                             .arg(before.height())));
+    // The game closes from mutter's frame as anywhere else.
+    QCOMPARE(game->CloseAndCheck(Player::Soon), QString());
 }
 
 QTEST_GUILESS_MAIN(MutterTest)

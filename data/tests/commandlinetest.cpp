@@ -1,10 +1,7 @@
 #include "gamescreen.h"
-#include "sanitizerreports.h"
 #include "x11game.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,57 +37,47 @@ const QString Caption = QStringLiteral("ムルテカ");
 const QStringList DisplayVariables{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
                                    QStringLiteral("QT_QPA_PLATFORM")};
 
+// How a game that was to end by itself ended, and what it wrote.
 struct Run
 {
-    QProcess::ExitStatus status = QProcess::CrashExit;
     int code = -1;
+    QString ending;
     QString out;
     QString err;
 };
 
-// The display variables left out, as settings for a game of the harness.
-QStringList WithoutDisplaySettings()
+// The display variables left out, as settings for a game of the harness: the display's own
+// that its backend sets, and any that the test inherited.
+QStringList WithoutDisplay(const QStringList &settings = {})
 {
-    QStringList settings;
+    QStringList without;
     for (const QString &variable : DisplayVariables) {
-        settings.append(QLatin1Char('-') + variable);
+        without.append(QLatin1Char('-') + variable);
     }
-    return settings;
+    return without + settings;
 }
 
-// The test's environment without a display, with these settings on top.
-QProcessEnvironment WithoutDisplay(const QStringList &settings = {})
+// The game on the display's backend without a display, with these settings on top, to its end.
+Run RunToEnd(GameDisplay &display, const QStringList &arguments, const QStringList &environment)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    ApplySettings(env, WithoutDisplaySettings() + settings);
-    return env;
-}
-
-Run RunToEnd(const QStringList &arguments, const QProcessEnvironment &env)
-{
-    QProcess game;
-    game.setProcessEnvironment(env);
-    game.start(QStringLiteral(MURUTEKA_BINARY), arguments);
+    const std::unique_ptr<GameUnderTest> game = display.NewGame(QStringLiteral(MURUTEKA_BINARY));
     Run run;
-    if (!game.waitForFinished(10000)) {
-        game.kill();
-        game.waitForFinished();
-        run.err = QStringLiteral("(still running after 10 s)");
+    if (!game->Launch(WithoutDisplay(environment), arguments)) {
+        run.ending = game->Ending();
         return run;
     }
-    run.status = game.exitStatus();
-    run.code = game.exitCode();
-    run.out = QString::fromUtf8(game.readAllStandardOutput());
-    run.err = QString::fromUtf8(game.readAllStandardError());
+    // The status alone tells; EndsCleanly waits for the end either way.
+    game->EndsCleanly(10000);
+    run.code = game->ExitCode();
+    run.ending = game->IsRunning() ? QStringLiteral("still running after 10 s") : game->Ending();
+    run.out = game->Output();
+    run.err = game->Errors();
     return run;
 }
 
 QString Describe(const Run &run)
 {
-    return QStringLiteral("%1 %2, output \"%3\", errors \"%4\"")
-        .arg(run.status == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("crash"))
-        .arg(run.code)
-        .arg(run.out, run.err);
+    return QStringLiteral("%1, output \"%2\", errors \"%3\"").arg(run.ending, run.out, run.err);
 }
 
 // Whether the first step has drawn: the bar split in the middle, and both shouts in ink.
@@ -152,16 +139,15 @@ void CommandLineTest::initTestCase()
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
     QVERIFY(scratch_.isValid());
 
-    X11Game plain(display_->Session(), display_->Display(), QStringLiteral(MURUTEKA_BINARY));
-    plainForm_ = Settled(plain, {},
-                         WithoutDisplaySettings() +
-                             QStringList{QStringLiteral("DISPLAY=") + display_->Display()});
-    QVERIFY2(plain.Window() != 0, "the game showed no window");
+    const std::unique_ptr<X11Game> plain = display_->NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+    plainForm_ =
+        Settled(*plain, {}, WithoutDisplay({QStringLiteral("DISPLAY=") + display_->Display()}));
+    QVERIFY2(plain->Window() != 0, "the game showed no window");
     // The window that carries the caption is the game's.
-    QCOMPARE(display_->Session().FindClient(Caption, 0), plain.Window());
-    plainOrigin_ = display_->Session().ClientOrigin(plain.Window());
+    QCOMPARE(display_->Session().FindClient(Caption, 0), plain->Window());
+    plainOrigin_ = display_->Session().ClientOrigin(plain->Window());
     QVERIFY2(!plainForm_.isNull(), "the bar and the shouts were never drawn");
-    const QString ending = plain.CloseAndCheck(2000);
+    const QString ending = plain->CloseAndCheck(2000);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 
@@ -197,8 +183,8 @@ void CommandLineTest::answersWithoutDisplay()
     QFETCH(QStringList, environment);
     QFETCH(QString, expected);
 
-    const Run run = RunToEnd(arguments, WithoutDisplay(environment));
-    QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, qPrintable(Describe(run)));
+    const Run run = RunToEnd(*display_, arguments, environment);
+    QVERIFY2(run.code == 0, qPrintable(Describe(run)));
     QVERIFY2(run.out.startsWith(expected), qPrintable(Describe(run)));
     QVERIFY2(run.err.isEmpty(), qPrintable(Describe(run)));
     if (arguments.contains(QStringLiteral("--help"))) {
@@ -227,8 +213,8 @@ void CommandLineTest::refusesWithoutDisplay()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
 
-    const Run run = RunToEnd(arguments, WithoutDisplay(environment));
-    QVERIFY2(run.status == QProcess::NormalExit && run.code == 1, qPrintable(Describe(run)));
+    const Run run = RunToEnd(*display_, arguments, environment);
+    QVERIFY2(run.code == 1, qPrintable(Describe(run)));
     QVERIFY2(run.out.isEmpty(), qPrintable(Describe(run)));
     QVERIFY2(run.err.count(QLatin1Char('\n')) == 1 && run.err.endsWith(QLatin1Char('\n')),
              qPrintable(Describe(run)));
@@ -255,31 +241,17 @@ void CommandLineTest::startsOnChosenPlatform()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
 
-    QProcess game;
-    game.setProcessEnvironment(WithoutDisplay(environment));
-    game.start(QStringLiteral(MURUTEKA_BINARY), arguments);
-    QVERIFY(game.waitForStarted());
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
-    bool loaded = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!loaded && game.state() == QProcess::Running && clock.elapsed() < 10000) {
-        if (maps.open(QIODevice::ReadOnly)) {
-            loaded = maps.readAll().contains("libqoffscreen.so");
-            maps.close();
-        }
-        QTest::qWait(10);
-    }
-    const bool running = game.state() == QProcess::Running;
-    game.kill();
-    game.waitForFinished();
-    const QString errors = QString::fromUtf8(game.readAllStandardError());
+    const std::unique_ptr<GameUnderTest> game = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    QVERIFY2(game->Launch(WithoutDisplay(environment), arguments), qPrintable(game->Ending()));
+    const bool loaded = !game->WaitForFile({QStringLiteral("libqoffscreen.so")}, 10000).isEmpty();
+    const bool running = game->IsRunning();
     QVERIFY2(loaded && running,
              qPrintable(QStringLiteral("the game %1 without the offscreen platform; errors \"%2\"")
-                            .arg(running ? QStringLiteral("ran") : QStringLiteral("ended"))
-                            .arg(errors)));
-    // Killed, it runs no leak check; what the sanitizers found until then still counts.
-    const QString reports = SanitizerReportsIn(errors);
+                            .arg(running ? QStringLiteral("ran") : game->Ending())
+                            .arg(game->Errors())));
+    // It is dropped, killed, and runs no leak check; what the sanitizers found until then still
+    // counts.
+    const QString reports = game->SanitizerReports();
     QVERIFY2(reports.isEmpty(), qPrintable(reports));
 }
 
@@ -331,18 +303,17 @@ void CommandLineTest::formStaysAsItIs()
     QFETCH(bool, displayOnCommandLine);
 
     const QStringList environment =
-        displayOnCommandLine ? WithoutDisplaySettings()
-                             : WithoutDisplaySettings() +
-                                   QStringList{QStringLiteral("DISPLAY=") + display_->Display()};
-    X11Game game(display_->Session(), display_->Display(), QStringLiteral(MURUTEKA_BINARY));
-    const QImage shown = Settled(game, arguments, environment);
-    QVERIFY2(game.Window() != 0, "the game showed no window");
-    QCOMPARE(display_->Session().FindClient(Caption, 0), game.Window());
-    QCOMPARE(display_->Session().ClientOrigin(game.Window()), plainOrigin_);
+        displayOnCommandLine ? WithoutDisplay()
+                             : WithoutDisplay({QStringLiteral("DISPLAY=") + display_->Display()});
+    const std::unique_ptr<X11Game> game = display_->NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+    const QImage shown = Settled(*game, arguments, environment);
+    QVERIFY2(game->Window() != 0, "the game showed no window");
+    QCOMPARE(display_->Session().FindClient(Caption, 0), game->Window());
+    QCOMPARE(display_->Session().ClientOrigin(game->Window()), plainOrigin_);
     QVERIFY2(!shown.isNull(), "the bar and the shouts were never drawn");
     const QString difference = Difference(shown, plainForm_);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    const QString ending = game.CloseAndCheck(2000);
+    const QString ending = game->CloseAndCheck(2000);
     QVERIFY2(ending.isEmpty(), qPrintable(ending));
 }
 

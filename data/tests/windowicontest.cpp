@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QTest>
 
-#include <cstring>
 #include <vector>
 
 // What the built game tells the window manager about itself: the icon (_NET_WM_ICON, one
@@ -31,18 +30,12 @@ namespace {
 const QString AppId = QStringLiteral("io.github.muruteka.Muruteka");
 constexpr int IconTimeoutMs = 5000;
 
-// _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image, each
-// 32-bit item as a long.
+// _NET_WM_ICON holds width, height and width x height ARGB pixels, image after image.
 QMap<int, QImage> IconsOf(const XSession &session, unsigned long window)
 {
     QMap<int, QImage> icons;
-    const QByteArray property = session.Property(window, "_NET_WM_ICON", "CARDINAL", 1 << 22);
-    std::vector<unsigned long> values(static_cast<std::size_t>(property.size()) / sizeof(long));
-    // Without the property the array is null; GCC 16 takes its data for a one-byte placeholder
-    // that the copy would overrun, unless told that nothing is copied then.
-    if (!property.isNull() && !values.empty()) {
-        std::memcpy(values.data(), property.constData(), values.size() * sizeof(long));
-    }
+    const std::vector<unsigned long> values =
+        session.Items(window, "_NET_WM_ICON", "CARDINAL", 1 << 22);
     const std::size_t items = values.size();
     std::size_t at = 0;
     while (at + 2 <= items) {
