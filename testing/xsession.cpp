@@ -358,7 +358,6 @@ bool XSession::HasWindowManager() const
 
 bool XSession::WindowManagerCaughtUp(int timeoutMs) const
 {
-    // The window manager answers a request for a new window's frame extents in turn.
     const Window probe =
         XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
     XEvent event{};

@@ -85,8 +85,9 @@ public:
 
     // Whether a window manager runs: it names its check window on the root window.
     bool HasWindowManager() const;
-    // Waits up to `timeoutMs` until the window manager has handled every request sent before;
-    // false when it never answered.
+    // Waits up to `timeoutMs` until the window manager has handled every request sent before,
+    // which it tells by answering a request for a new window's frame extents in turn; false when
+    // it never answered (mutter answers; openbox 3.6 left the probe unanswered).
     bool WindowManagerCaughtUp(int timeoutMs) const;
     // Asks the window manager, as a pager's maximise button does, to maximise the window.
     void RequestMaximise(unsigned long window) const;
