@@ -75,6 +75,16 @@ GameProcess::~GameProcess()
     }
 }
 
+bool GameProcess::IsRunning() const
+{
+    // QProcess learns of the end from its event loop, which the tests' waits do not run, or from
+    // a wait.
+    if (process_.state() != QProcess::NotRunning) {
+        process_.waitForFinished(0);
+    }
+    return process_.state() != QProcess::NotRunning;
+}
+
 bool GameProcess::Launch()
 {
     if (!output_.open() || !errors_.open()) {

@@ -50,7 +50,8 @@ public:
     // The process to set up (program, arguments, environment) before Launch.
     QProcess &Process() { return process_; }
     bool Launch();
-    bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Asks the system, so that a loop without an event loop sees the end as soon as it came.
+    bool IsRunning() const;
     qint64 Pid() const { return process_.processId(); }
     // Waits up to `timeoutMs`; true when the game ended by itself, normally, with status 0.
     bool EndsCleanly(int timeoutMs);
@@ -67,7 +68,8 @@ public:
 private:
     bool HasEnded() const;
 
-    QProcess process_;
+    // Mutable for IsRunning, whose look at the process is a wait of no time.
+    mutable QProcess process_;
     QTemporaryFile output_;
     QTemporaryFile errors_;
     std::chrono::steady_clock::time_point launched_;

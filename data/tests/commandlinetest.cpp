@@ -247,7 +247,8 @@ void CommandLineTest::startsOnChosenPlatform()
     const bool running = game->IsRunning();
     QVERIFY2(loaded && running,
              qPrintable(QStringLiteral("the game %1 without the offscreen platform; errors \"%2\"")
-                            .arg(running ? QStringLiteral("ran") : game->Ending())
+                            .arg(running ? QStringLiteral("ran")
+                                         : QStringLiteral("ended (%1)").arg(game->Ending()))
                             .arg(game->Errors())));
     // It is dropped, killed, and runs no leak check; what the sanitizers found until then still
     // counts.
