@@ -251,6 +251,8 @@ private slots:
     void rematchBy_data();
     void rematchBy();
     void controlsSpeakToScreenReaders();
+    void hiddenControlHandsTheFocusToTheWindow_data();
+    void hiddenControlHandsTheFocusToTheWindow();
     void sliderRangeAndSteps();
     void sliderTrackClickGoesToTheEnd();
     void keyboardAloneSetsTheSpeed();
@@ -738,6 +740,51 @@ void Form1Test::controlsSpeakToScreenReaders()
     QVERIFY(slider->valueInterface() != nullptr);
     QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 4);
     form.close();
+}
+
+void Form1Test::hiddenControlHandsTheFocusToTheWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Qt::Key>("show");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("rematch button") << QStringLiteral("Command2") << Qt::Key_1
+                                    << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("speed slider") << QStringLiteral("HScroll1") << Qt::Key_Escape
+                                  << Qt::KeyboardModifiers();
+}
+
+void Form1Test::hiddenControlHandsTheFocusToTheWindow()
+{
+    QFETCH(QString, control);
+    QFETCH(Qt::Key, show);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    // A screen reader speaks a control when the focus comes to it from elsewhere: once hidden,
+    // the control must no longer hold the focus, nor be reported as holding it, or its next
+    // show goes unheard.
+    Form1 form;
+    form.show();
+    auto *widget = Child<QWidget>(form, qPrintable(control));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(widget);
+    for (int round = 1; round <= 2; ++round) {
+        Later(5, [&form, show, modifiers] { Press(form, show, modifiers); });
+        QTRY_VERIFY_WITH_TIMEOUT(widget->isVisible(), 10000);
+        QVERIFY2(widget->hasFocus(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(shown->state().focused);
+        QVERIFY(!window->state().focused);
+        Press(form, Qt::Key_Return);
+        QVERIFY(!widget->isVisible());
+        QCOMPARE(QApplication::focusWidget(), &form);
+        QVERIFY(shown->state().invisible);
+        QVERIFY(!shown->state().focused);
+        QVERIFY(window->state().focused);
+    }
+    // The players' keys reach the game with the window in focus.
+    Press(form, Qt::Key_3);
+    QTRY_COMPARE(form.State().Player1Hand, Hand::Paper);
+    Later(1, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
 }
 
 void Form1Test::sliderRangeAndSteps()

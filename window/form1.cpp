@@ -42,8 +42,8 @@ Form1::Form1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
-    // The window itself never takes the focus: while no control holds it, keys come to the
-    // window all the same, and a click on the background leaves a control's focus alone.
+    // Neither a click on the background nor Tab gives the window the focus, so a control keeps
+    // it; the window takes it back only when the control that held it is hidden.
     setFocusPolicy(Qt::NoFocus);
     // Every repaint covers its whole region, with the canvas or the background.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -191,8 +191,9 @@ void Form1::SetVisible(Control control, bool shown)
         // The rematch button takes Enter and Space; the slider takes the arrow keys.
         widget->setFocus(Qt::OtherFocusReason);
     } else if (!shown && hadFocus) {
-        // Back to the players' keys, which the window gets while no control holds the focus.
-        widget->clearFocus();
+        // Back to the players' keys: the window takes the focus itself, so that a screen reader
+        // follows it there from the hidden control, and hears the control's next show as news.
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
