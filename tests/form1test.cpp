@@ -251,6 +251,8 @@ private slots:
     void rematchBy_data();
     void rematchBy();
     void controlsSpeakToScreenReaders();
+    void rematchButtonSaysWhoWon_data();
+    void rematchButtonSaysWhoWon();
     void hiddenControlHandsTheFocusToTheWindow_data();
     void hiddenControlHandsTheFocusToTheWindow();
     void sliderRangeAndSteps();
@@ -739,7 +741,44 @@ void Form1Test::controlsSpeakToScreenReaders()
     QCOMPARE(slider->role(), QAccessible::ScrollBar);
     QVERIFY(slider->valueInterface() != nullptr);
     QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 4);
+    // What the ends mean and how to confirm, which the eye reads from the labels and OK.
+    QCOMPARE(slider->text(QAccessible::Description),
+             QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     form.close();
+}
+
+void Form1Test::rematchButtonSaysWhoWon_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("keypad");
+    QTest::addColumn<QString>("result");
+    const Qt::KeyboardModifiers mainRow;
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("first player") << mainRow << QStringLiteral("1Player の勝ち");
+    QTest::newRow("second player") << keypad << QStringLiteral("2Player の勝ち");
+}
+
+void Form1Test::rematchButtonSaysWhoWon()
+{
+    QFETCH(Qt::KeyboardModifiers, keypad);
+    QFETCH(QString, result);
+
+    // The result as a screen reader reads it with the button, at every match's end.
+    Form1 form;
+    form.show();
+    auto *rematch = Child<FormButton>(form, "Command2");
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(rematch);
+    for (int round = 1; round <= 2; ++round) {
+        Later(5, [&form, keypad] { Press(form, Qt::Key_1, keypad); });
+        QTRY_VERIFY_WITH_TIMEOUT(rematch->isVisible(), 10000);
+        QCOMPARE(button->text(QAccessible::Description), result);
+        Press(form, Qt::Key_Return);
+        // The other player wins the next match, and the button says so.
+        keypad ^= Qt::KeypadModifier;
+        result = result.startsWith(QLatin1Char('1')) ? QStringLiteral("2Player の勝ち")
+                                                     : QStringLiteral("1Player の勝ち");
+    }
+    Later(1, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
 }
 
 void Form1Test::hiddenControlHandsTheFocusToTheWindow_data()
@@ -747,10 +786,10 @@ void Form1Test::hiddenControlHandsTheFocusToTheWindow_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<Qt::Key>("show");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-    QTest::newRow("rematch button") << QStringLiteral("Command2") << Qt::Key_1
-                                    << Qt::KeyboardModifiers(Qt::KeypadModifier);
-    QTest::newRow("speed slider") << QStringLiteral("HScroll1") << Qt::Key_Escape
-                                  << Qt::KeyboardModifiers();
+    const Qt::KeyboardModifiers noModifier;
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("rematch button") << QStringLiteral("Command2") << Qt::Key_1 << keypad;
+    QTest::newRow("speed slider") << QStringLiteral("HScroll1") << Qt::Key_Escape << noModifier;
 }
 
 void Form1Test::hiddenControlHandsTheFocusToTheWindow()

@@ -17,6 +17,10 @@
 
 #include <optional>
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QAccessible>
+#endif
+
 namespace {
 
 // The layout was drawn for the client area that a 640 x 480 window of the classic fixed frame
@@ -127,6 +131,7 @@ void Form1::CreateControls()
     auto *hScroll1 = new SpeedSlider(this);
     hScroll1->setObjectName(QStringLiteral("HScroll1"));
     hScroll1->setAccessibleName(QStringLiteral("速度"));
+    hScroll1->setAccessibleDescription(QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     hScroll1->setGeometry(96, 376, 409, 17);
     hScroll1->hide();
     controls_.at(Index(Control::HScroll1)) = hScroll1;
@@ -186,6 +191,9 @@ void Form1::SetVisible(Control control, bool shown)
 {
     QWidget *widget = WidgetFor(control);
     const bool hadFocus = widget->hasFocus();
+    if (shown && control == Control::Command2) {
+        TellWhoWon();
+    }
     widget->setVisible(shown);
     if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
         // The rematch button takes Enter and Space; the slider takes the arrow keys.
@@ -195,6 +203,19 @@ void Form1::SetVisible(Control control, bool shown)
         // follows it there from the hidden control, and hears the control's next show as news.
         setFocus(Qt::OtherFocusReason);
     }
+}
+
+void Form1::TellWhoWon() const
+{
+    // The bar and the shouts show the result to the eye alone; a screen reader speaks the
+    // rematch button's description as the button takes the focus.
+    const QString result = state_.FrontLine > FrontLimit ? QStringLiteral("1Player の勝ち")
+                                                         : QStringLiteral("2Player の勝ち");
+    Command2().setAccessibleDescription(result);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(&Command2(), result);
+    QAccessible::updateAccessibility(&announcement);
+#endif
 }
 
 void Form1::SetFontSize(Control label, int points)
