@@ -1,10 +1,10 @@
 #include "gamescreen.h"
 #include "gametest.h"
+#include "openbox.h"
 #include "player.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -95,8 +95,7 @@ private:
 
     std::unique_ptr<X11Display> display_;
     const XSession *x_ = nullptr;
-    std::unique_ptr<QTemporaryDir> wmConfig_;
-    std::unique_ptr<QProcess> wm_;
+    std::unique_ptr<Openbox> wm_;
     std::unique_ptr<X11Game> game_;
     std::unique_ptr<Player> player_;
     unsigned long window_ = 0;
@@ -117,36 +116,13 @@ void FocusTest::initTestCase()
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
     x_ = &display_->Session();
 
-    // A small window manager that frames the game with a title bar, with the stock settings
-    // rather than any of the user's.
-    wmConfig_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(wmConfig_->isValid());
-    wm_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_->Display());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), wmConfig_->path());
-    wm_->setProcessEnvironment(env);
-    wm_->setStandardOutputFile(QProcess::nullDevice());
-    wm_->setStandardErrorFile(QProcess::nullDevice());
-    wm_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(wm_->waitForStarted(), "openbox did not start");
-    QElapsedTimer clock;
-    clock.start();
-    while (!x_->HasWindowManager() && clock.elapsed() < Soon) {
-        QThread::msleep(10);
-    }
-    QVERIFY2(x_->HasWindowManager(), "openbox did not take over the screen");
+    wm_ = std::make_unique<Openbox>();
+    QVERIFY2(wm_->Start(*display_), qPrintable(wm_->Failure()));
 }
 
 void FocusTest::cleanupTestCase()
 {
-    if (wm_) {
-        wm_->terminate();
-        if (!wm_->waitForFinished(Soon)) {
-            wm_->kill();
-            wm_->waitForFinished();
-        }
-    }
+    wm_.reset();
 }
 
 void FocusTest::init()
