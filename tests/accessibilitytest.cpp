@@ -85,6 +85,7 @@ private slots:
     void cleanupTestCase();
     void controlsCarryTheirNames();
     void speedSliderIsNamedAndShownWhenPaused();
+    void rematchButtonSaysWhoWon();
     void handLabelsReadTheHands();
 
 private:
@@ -263,9 +264,31 @@ void AccessibilityTest::speedSliderIsNamedAndShownWhenPaused()
     game_->Tap(GameKey::Right);
     QTRY_COMPARE_WITH_TIMEOUT(
         Property(slider.ref, ValueInterface, QStringLiteral("CurrentValue")).toDouble(), 1.0, 5000);
+    QCOMPARE(Property(slider.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     game_->Tap(GameKey::Left);
     game_->Tap(GameKey::Enter);
     QTRY_VERIFY_WITH_TIMEOUT(!Read(slider.ref).Has(StateShowing), 5000);
+    // The focus is the window's again, where the players' keys go, and nothing hidden holds it.
+    QVERIFY(!Read(slider.ref).Has(StateFocused));
+    QVERIFY(!Find(RolePushButton, QStringLiteral("OK")).Has(StateFocused));
+    QTRY_VERIFY_WITH_TIMEOUT(Find(AnyRole, QStringLiteral("ムルテカ")).Has(StateFocused), 5000);
+}
+
+void AccessibilityTest::rematchButtonSaysWhoWon()
+{
+    const Node rematch =
+        Find(RolePushButton, QStringLiteral("もういっちょ！(Press Enter or Space)"));
+    QVERIFY2(!rematch.ref.service.isEmpty(), qPrintable(NamesOf(RolePushButton)));
+    game_->Tap(GameKey::Main1);
+    QTRY_VERIFY_WITH_TIMEOUT(Read(rematch.ref).Has(StateShowing), 10000);
+    QVERIFY(Read(rematch.ref).Has(StateFocused));
+    QCOMPARE(Property(rematch.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("1Player の勝ち"));
+    game_->Tap(GameKey::Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(!Read(rematch.ref).Has(StateShowing), 5000);
+    QVERIFY(!Read(rematch.ref).Has(StateFocused));
+    QTRY_VERIFY_WITH_TIMEOUT(Find(AnyRole, QStringLiteral("ムルテカ")).Has(StateFocused), 5000);
 }
 
 void AccessibilityTest::handLabelsReadTheHands()
