@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -27,8 +28,9 @@ const QString SliderMeaning = QStringLiteral("0 最速 ～ 4 遅い、Enter で�
 // started first, as a desktop starts it: Orca speaks the window, every match's end with the
 // rematch button and who won, every pause with the slider, its level and its meaning, each
 // level, the return to the match, and "where am I" in play finds the window and no hidden
-// control. The second player's keypad reaches the game under Orca's desktop layout. The checks
-// follow each other in one game, as a player's evening does.
+// control. The players' keys reach the game past Orca, the keypad's too, which Orca's desktop
+// layout would take for its own. The checks follow each other in one game, as a player's
+// evening does.
 class ScreenReaderTest : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,18 @@ void ScreenReaderTest::everyMatchEndIsHeard_data()
     QTest::newRow("second match") << true << QStringLiteral("1Player の勝ち");
 }
 
+namespace {
+
+// Whether Orca echoed a hand's key, as it does a key that it was handed and let pass.
+bool EchoesADigit(const QStringList &spoken)
+{
+    return std::any_of(spoken.begin(), spoken.end(), [](const QString &said) {
+        return said == QLatin1String("1") || said == QLatin1String("3");
+    });
+}
+
+} // namespace
+
 void ScreenReaderTest::everyMatchEndIsHeard()
 {
     QFETCH(bool, firstPlayer);
@@ -97,7 +111,11 @@ void ScreenReaderTest::everyMatchEndIsHeard()
     orca_->SkipSpoken();
     VERIFY_SEEN(player_->PlayToWin(firstPlayer, firstPlayer ? GameKey::Main1 : GameKey::Pad3));
     VERIFY_SEEN(player_->AwaitRematch());
-    VERIFY_HEARD(orca_->Hear(RematchButton, Soon));
+    QStringList before;
+    VERIFY_HEARD(orca_->Hear(RematchButton, Soon, &before));
+    // Both players' keys go to the game alone: neither waits for Orca while the other does not.
+    QVERIFY2(!EchoesADigit(before),
+             qPrintable(QStringLiteral("Orca had the key: ") + before.join(QLatin1String(", "))));
     VERIFY_HEARD(orca_->Hear(result, Soon));
     game_->Tap(GameKey::Enter);
     VERIFY_SEEN(player_->DrawShouts());

@@ -7,17 +7,21 @@
 
 namespace {
 
+// The main row's 1 to 3 and the keypad's 1 to 3, in the game's key codes.
+constexpr int FirstMainRowCode = 49;
+constexpr int LastMainRowCode = 51;
 constexpr int FirstKeypadCode = 97;
 constexpr int LastKeypadCode = 99;
 
-bool IsKeypadHand(const QEvent &event)
+bool IsHand(const QEvent &event)
 {
     if ((event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) ||
         !event.spontaneous()) {
         return false;
     }
     const int code = KeyCodeFor(static_cast<const QKeyEvent &>(event));
-    return code >= FirstKeypadCode && code <= LastKeypadCode;
+    return (code >= FirstMainRowCode && code <= LastMainRowCode) ||
+           (code >= FirstKeypadCode && code <= LastKeypadCode);
 }
 
 // The same key again, as a new event that has not come from the keyboard.
@@ -37,7 +41,7 @@ bool GameApplication::notify(QObject *receiver, QEvent *event)
     // The toolkit hands the screen reader only the keys that come from the keyboard itself; the
     // same key sent on from the queue goes to the game alone, as the toolkit sends on the keys
     // that the reader lets pass.
-    if (IsKeypadHand(*event) && QAccessible::isActive()) {
+    if (IsHand(*event) && QAccessible::isActive()) {
         postEvent(receiver, Copy(*static_cast<const QKeyEvent *>(event)));
         return true;
     }

@@ -4,10 +4,11 @@
 #include <QApplication>
 
 // The game's application object. While a screen reader listens, the toolkit hands it every key
-// before the game, and the reader keeps those it takes for its own commands: Orca takes the
-// keypad's digits for its review commands unless Num Lock is on, and the toolkit does not tell
-// it that Num Lock is on. The second player's keys therefore go straight to the game, past the
-// reader, while the other keys, which the reader may need, still reach it.
+// before the game and waits for its answer, and the reader keeps those it takes for its own
+// commands: Orca takes the keypad's digits for its review commands unless Num Lock is on, and
+// the toolkit does not tell it that Num Lock is on. The players' hand keys therefore go straight
+// to the game, past the reader, both players' alike, so that neither waits on the reader's
+// answer while the other does not; the other keys, which the reader may need, still reach it.
 class GameApplication : public QApplication
 {
 public:
