@@ -42,9 +42,9 @@ private slots:
     void windowIsHeardAtTheStart();
     void everyMatchEndIsHeard_data();
     void everyMatchEndIsHeard();
+    void whereAmIFindsNoHiddenControl();
     void everyPauseIsHeard_data();
     void everyPauseIsHeard();
-    void whereAmIFindsNoHiddenControl();
 
 private:
     std::unique_ptr<X11Display> display_;
@@ -151,10 +151,13 @@ void ScreenReaderTest::everyPauseIsHeard()
 void ScreenReaderTest::whereAmIFindsNoHiddenControl()
 {
     // In Orca's desktop layout the keypad's Enter asks where the focus is, with Num Lock off.
+    // Each key is heard before the next. Orca 43 fails on Num Lock's release in that layout and
+    // answers the game only once the toolkit has stopped waiting, a tenth of a second later;
+    // the pauses follow, so that no key is left waiting when the game closes.
     orca_->SkipSpoken();
     QVERIFY(game_->SetNumLock(false));
+    VERIFY_HEARD(orca_->Hear(QStringLiteral("num lock"), Soon));
     game_->Tap(GameKey::PadEnter);
-    QVERIFY(game_->SetNumLock(true));
     QStringList before;
     VERIFY_HEARD(orca_->Hear(WindowName, Soon, &before));
     for (const QString &said : before) {
@@ -162,6 +165,8 @@ void ScreenReaderTest::whereAmIFindsNoHiddenControl()
                      !said.contains(QLatin1String("push button")),
                  qPrintable(QStringLiteral("Orca named a hidden control: ") + said));
     }
+    QVERIFY(game_->SetNumLock(true));
+    VERIFY_HEARD(orca_->Hear(QStringLiteral("num lock"), Soon));
 }
 
 QTEST_GUILESS_MAIN(ScreenReaderTest)
