@@ -19,6 +19,7 @@
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QAccessible>
+#include <QAccessibleAnnouncementEvent>
 #endif
 
 namespace {
