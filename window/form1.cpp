@@ -192,13 +192,22 @@ void Form1::SetVisible(Control control, bool shown)
 {
     QWidget *widget = WidgetFor(control);
     const bool hadFocus = widget->hasFocus();
-    if (shown && control == Control::Command2) {
+    const bool rematch = shown && control == Control::Command2;
+    if (rematch) {
         TellWhoWon();
     }
     widget->setVisible(shown);
     if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
         // The rematch button takes Enter and Space; the slider takes the arrow keys.
         widget->setFocus(Qt::OtherFocusReason);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Where the toolkit can, the result is also announced, after the button that took the
+        // focus has been spoken.
+        if (rematch) {
+            QAccessibleAnnouncementEvent announcement(widget, widget->accessibleDescription());
+            QAccessible::updateAccessibility(&announcement);
+        }
+#endif
     } else if (!shown && hadFocus) {
         // Back to the players' keys: the window takes the focus itself, so that a screen reader
         // follows it there from the hidden control, and hears the control's next show as news.
@@ -210,13 +219,9 @@ void Form1::TellWhoWon() const
 {
     // The bar and the shouts show the result to the eye alone; a screen reader speaks the
     // rematch button's description as the button takes the focus.
-    const QString result = state_.FrontLine > FrontLimit ? QStringLiteral("1Player の勝ち")
-                                                         : QStringLiteral("2Player の勝ち");
-    Command2().setAccessibleDescription(result);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(&Command2(), result);
-    QAccessible::updateAccessibility(&announcement);
-#endif
+    Command2().setAccessibleDescription(state_.FrontLine > FrontLimit
+                                            ? QStringLiteral("1Player の勝ち")
+                                            : QStringLiteral("2Player の勝ち"));
 }
 
 void Form1::SetFontSize(Control label, int points)
