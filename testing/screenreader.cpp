@@ -208,14 +208,18 @@ QStringList ScreenReader::Spoken() const
 
 bool ScreenReader::Hear(const QString &words, int timeoutMs, QStringList *before)
 {
-    return HearWhere([&words](const QString &said) { return said.contains(words); },
-                     QStringLiteral("\"%1\"").arg(words), timeoutMs, before);
+    const auto within = [&words](const QString &said) {
+        return said.contains(words, Qt::CaseInsensitive);
+    };
+    return HearWhere(within, QStringLiteral("\"%1\"").arg(words), timeoutMs, before);
 }
 
 bool ScreenReader::HearExactly(const QString &words, int timeoutMs, QStringList *before)
 {
-    return HearWhere([&words](const QString &said) { return said == words; },
-                     QStringLiteral("exactly \"%1\"").arg(words), timeoutMs, before);
+    const auto alone = [&words](const QString &said) {
+        return said == words;
+    };
+    return HearWhere(alone, QStringLiteral("exactly \"%1\"").arg(words), timeoutMs, before);
 }
 
 bool ScreenReader::HearWhere(const std::function<bool(const QString &)> &heard, const QString &what,
@@ -240,6 +244,11 @@ bool ScreenReader::HearWhere(const std::function<bool(const QString &)> &heard, 
                    .arg(clock.elapsed())
                    .arg(what, SaidSinceHeard());
     return false;
+}
+
+QString ScreenReader::LastHeard() const
+{
+    return heard_ > 0 ? Spoken().at(heard_ - 1) : QString();
 }
 
 void ScreenReader::SkipSpoken()

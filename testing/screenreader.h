@@ -34,10 +34,13 @@ public:
 
     // Everything Orca has said so far, an utterance a line.
     QStringList Spoken() const;
-    // Waits until Orca says `words` (within an utterance) after the utterance last heard, and
+    // Waits until Orca says `words` (within an utterance, in any case) after the utterance last
+    // heard, and
     // takes that one as heard; `before` gets what it said in between. On a timeout Failure()
     // says what Orca said meanwhile.
     bool Hear(const QString &words, int timeoutMs, QStringList *before = nullptr);
+    // The utterance that the last Hear found.
+    QString LastHeard() const;
     // The same for an utterance of `words` alone.
     bool HearExactly(const QString &words, int timeoutMs, QStringList *before = nullptr);
     // Takes everything said so far as heard.

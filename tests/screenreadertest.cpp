@@ -96,9 +96,10 @@ namespace {
 // Whether Orca echoed a hand's key, as it does a key that it was handed and let pass.
 bool EchoesADigit(const QStringList &spoken)
 {
-    return std::any_of(spoken.begin(), spoken.end(), [](const QString &said) {
+    const auto digit = [](const QString &said) {
         return said == QLatin1String("1") || said == QLatin1String("3");
-    });
+    };
+    return std::any_of(spoken.begin(), spoken.end(), digit);
 }
 
 } // namespace
@@ -116,7 +117,10 @@ void ScreenReaderTest::everyMatchEndIsHeard()
     // Both players' keys go to the game alone: neither waits for Orca while the other does not.
     QVERIFY2(!EchoesADigit(before),
              qPrintable(QStringLiteral("Orca had the key: ") + before.join(QLatin1String(", "))));
-    VERIFY_HEARD(orca_->Hear(result, Soon));
+    // Who won, with the button or after it.
+    if (!orca_->LastHeard().contains(result)) {
+        VERIFY_HEARD(orca_->Hear(result, Soon));
+    }
     game_->Tap(GameKey::Enter);
     VERIFY_SEEN(player_->DrawShouts());
     // Back in play the focus is the window's again.
@@ -143,8 +147,10 @@ void ScreenReaderTest::everyPauseIsHeard()
     VERIFY_HEARD(orca_->HearExactly(QString::number(level + 1), Soon));
     // OK by Enter: the match goes on, and the focus goes back to the window.
     game_->Tap(GameKey::Enter);
-    VERIFY_SEEN(player_->WaitFor([this] { return player_->SpeedControlsHidden(); },
-                                 "the speed controls to go"));
+    const auto resumed = [this] {
+        return player_->SpeedControlsHidden();
+    };
+    VERIFY_SEEN(player_->WaitFor(resumed, "the speed controls to go"));
     VERIFY_HEARD(orca_->HearExactly(WindowName + QLatin1Char('.'), Soon));
 }
 
