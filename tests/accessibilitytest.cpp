@@ -52,6 +52,7 @@ const QString ValueInterface = QStringLiteral("org.a11y.atspi.Value");
 // AT-SPI's roles and states, as numbered on the bus.
 constexpr uint AnyRole = 0;
 constexpr uint RoleLabel = 29;
+constexpr uint RoleProgressBar = 42;
 constexpr uint RolePushButton = 43;
 constexpr uint RoleScrollBar = 48;
 constexpr uint StateFocused = 12;
@@ -87,6 +88,7 @@ private slots:
     void speedSliderIsNamedAndShownWhenPaused();
     void rematchButtonSaysWhoWon();
     void handLabelsReadTheHands();
+    void barTellsWhoIsAhead();
 
 private:
     QVariant Property(const AccessibleRef &ref, const QString &interface,
@@ -297,6 +299,20 @@ void AccessibilityTest::handLabelsReadTheHands()
     game_->Tap(GameKey::Main2);
     QTRY_VERIFY2_WITH_TIMEOUT(!Find(RoleLabel, QStringLiteral("チョキ")).ref.service.isEmpty(),
                               qPrintable(NamesOf(RoleLabel)), 5000);
+}
+
+void AccessibilityTest::barTellsWhoIsAhead()
+{
+    const Node bar = Find(RoleProgressBar, QStringLiteral("前線"));
+    QVERIFY2(!bar.ref.service.isEmpty(), qPrintable(NamesOf(RoleProgressBar)));
+    QVERIFY(bar.Has(StateShowing));
+    QCOMPARE(Property(bar.ref, ValueInterface, QStringLiteral("MaximumValue")).toDouble(), 640.0);
+    // Rock against the second player's scissors: the first player pushes to the end.
+    game_->Tap(GameKey::Main1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Property(bar.ref, ValueInterface, QStringLiteral("CurrentValue")).toDouble(), 640.0, 10000);
+    QCOMPARE(Property(bar.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("1Player が優勢"));
 }
 
 QTEST_GUILESS_MAIN(AccessibilityTest)

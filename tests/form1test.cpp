@@ -251,6 +251,7 @@ private slots:
     void rematchBy_data();
     void rematchBy();
     void controlsSpeakToScreenReaders();
+    void barTellsWhoIsAhead();
     void rematchButtonSaysWhoWon_data();
     void rematchButtonSaysWhoWon();
     void hiddenControlHandsTheFocusToTheWindow_data();
@@ -744,6 +745,32 @@ void Form1Test::controlsSpeakToScreenReaders()
     // What the ends mean and how to confirm, which the eye reads from the labels and OK.
     QCOMPARE(slider->text(QAccessible::Description),
              QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
+    form.close();
+}
+
+void Form1Test::barTellsWhoIsAhead()
+{
+    // The bar as a screen reader reads it when asked: the front line, and who is ahead.
+    Form1 form;
+    form.show();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(Child<QWidget>(form, "Bar"));
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->role(), QAccessible::ProgressBar);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("前線"));
+    QAccessibleValueInterface *value = bar->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 640);
+    QCOMPARE(value->currentValue().toInt(), 320);
+    QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("互角"));
+    // The second player's win: the line past the left end, the bar at that end.
+    Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
+    QTRY_VERIFY_WITH_TIMEOUT(Child<FormButton>(form, "Command2")->isVisible(), 10000);
+    QCOMPARE(value->currentValue().toInt(), 0);
+    QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("2Player が優勢"));
+    // The bar takes no click and no focus from the controls.
+    QVERIFY(Child<QWidget>(form, "Bar")->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(Child<QWidget>(form, "Bar")->focusPolicy(), Qt::NoFocus);
     form.close();
 }
 

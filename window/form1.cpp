@@ -2,6 +2,7 @@
 
 #include "window/formbutton.h"
 #include "window/formlabel.h"
+#include "window/frontlineview.h"
 #include "window/gamefont.h"
 #include "window/keymap.h"
 #include "window/platform.h"
@@ -116,6 +117,12 @@ void Form1::CreateControls()
             controls_.at(Index(*layout.control)) = label;
         }
     }
+
+    // Over the bar, beneath every control: the front line for a screen reader.
+    auto *bar = new FrontLineView(state_, this);
+    bar->setObjectName(QStringLiteral("Bar"));
+    bar->setGeometry(0, 40, ClientWidth, 21);
+    bar->lower();
 
     FormLabel *label6 = LabelFor(Control::Label6);
     QPalette black = label6->palette();
