@@ -8,6 +8,7 @@
 #include "presentrate.h"
 #include "programs.h"
 #include "report.h"
+#include "screenreadercost.h"
 #include "settings.h"
 #include "targets.h"
 #include "waylandpresents.h"
@@ -60,8 +61,13 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
         return {};
     }
     const WaylandPresents wayland = MeasureWaylandPresents(QStringLiteral(MURUTEKA_BINARY));
+    const std::optional<Table> screenReader = MeasureScreenReader(options.Runs);
+    if (!screenReader) {
+        failure = "the game did not play through with and without Orca, or Orca did not speak";
+        return {};
+    }
     return {SettingTable(options, fonts), *pace, *programs,
-            PresentTable(*presents, wayland.Figures, wayland.Failure)};
+            PresentTable(*presents, wayland.Figures, wayland.Failure), *screenReader};
 }
 
 int Fail(const char *what)

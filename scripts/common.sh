@@ -36,6 +36,14 @@ MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
 MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber gnome-settings-daemon
     kwin-wayland kwin-style-breeze x11-utils)
 
+# The Orca screen reader, for the tests labelled "screenreader": Orca speaks through
+# speech-dispatcher with espeak-ng, whose audio plugins play into ALSA's null device (its
+# definition is in libasound2-data): without any sound device speech-dispatcher hangs, and
+# Orca gives up. Some 40 packages and 75 MB beyond the rest; `scripts/test --skip screenreader`
+# leaves them and their test out.
+MURUTEKA_SCREENREADER_PACKAGES=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+    speech-dispatcher-audio-plugins libasound2-data)
+
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
     local missing=() package

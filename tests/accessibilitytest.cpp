@@ -52,6 +52,7 @@ const QString ValueInterface = QStringLiteral("org.a11y.atspi.Value");
 // AT-SPI's roles and states, as numbered on the bus.
 constexpr uint AnyRole = 0;
 constexpr uint RoleLabel = 29;
+constexpr uint RoleProgressBar = 42;
 constexpr uint RolePushButton = 43;
 constexpr uint RoleScrollBar = 48;
 constexpr uint StateFocused = 12;
@@ -85,7 +86,9 @@ private slots:
     void cleanupTestCase();
     void controlsCarryTheirNames();
     void speedSliderIsNamedAndShownWhenPaused();
+    void rematchButtonSaysWhoWon();
     void handLabelsReadTheHands();
+    void barTellsWhoIsAhead();
 
 private:
     QVariant Property(const AccessibleRef &ref, const QString &interface,
@@ -263,9 +266,31 @@ void AccessibilityTest::speedSliderIsNamedAndShownWhenPaused()
     game_->Tap(GameKey::Right);
     QTRY_COMPARE_WITH_TIMEOUT(
         Property(slider.ref, ValueInterface, QStringLiteral("CurrentValue")).toDouble(), 1.0, 5000);
+    QCOMPARE(Property(slider.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     game_->Tap(GameKey::Left);
     game_->Tap(GameKey::Enter);
     QTRY_VERIFY_WITH_TIMEOUT(!Read(slider.ref).Has(StateShowing), 5000);
+    // The focus is the window's again, where the players' keys go, and nothing hidden holds it.
+    QVERIFY(!Read(slider.ref).Has(StateFocused));
+    QVERIFY(!Find(RolePushButton, QStringLiteral("OK")).Has(StateFocused));
+    QTRY_VERIFY_WITH_TIMEOUT(Find(AnyRole, QStringLiteral("ムルテカ")).Has(StateFocused), 5000);
+}
+
+void AccessibilityTest::rematchButtonSaysWhoWon()
+{
+    const Node rematch =
+        Find(RolePushButton, QStringLiteral("もういっちょ！(Press Enter or Space)"));
+    QVERIFY2(!rematch.ref.service.isEmpty(), qPrintable(NamesOf(RolePushButton)));
+    game_->Tap(GameKey::Main1);
+    QTRY_VERIFY_WITH_TIMEOUT(Read(rematch.ref).Has(StateShowing), 10000);
+    QVERIFY(Read(rematch.ref).Has(StateFocused));
+    QCOMPARE(Property(rematch.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("1Player の勝ち"));
+    game_->Tap(GameKey::Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(!Read(rematch.ref).Has(StateShowing), 5000);
+    QVERIFY(!Read(rematch.ref).Has(StateFocused));
+    QTRY_VERIFY_WITH_TIMEOUT(Find(AnyRole, QStringLiteral("ムルテカ")).Has(StateFocused), 5000);
 }
 
 void AccessibilityTest::handLabelsReadTheHands()
@@ -274,6 +299,20 @@ void AccessibilityTest::handLabelsReadTheHands()
     game_->Tap(GameKey::Main2);
     QTRY_VERIFY2_WITH_TIMEOUT(!Find(RoleLabel, QStringLiteral("チョキ")).ref.service.isEmpty(),
                               qPrintable(NamesOf(RoleLabel)), 5000);
+}
+
+void AccessibilityTest::barTellsWhoIsAhead()
+{
+    const Node bar = Find(RoleProgressBar, QStringLiteral("前線"));
+    QVERIFY2(!bar.ref.service.isEmpty(), qPrintable(NamesOf(RoleProgressBar)));
+    QVERIFY(bar.Has(StateShowing));
+    QCOMPARE(Property(bar.ref, ValueInterface, QStringLiteral("MaximumValue")).toDouble(), 640.0);
+    // Rock against the second player's scissors: the first player pushes to the end.
+    game_->Tap(GameKey::Main1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Property(bar.ref, ValueInterface, QStringLiteral("CurrentValue")).toDouble(), 640.0, 10000);
+    QCOMPARE(Property(bar.ref, AccessibleInterface, QStringLiteral("Description")).toString(),
+             QStringLiteral("1Player が優勢"));
 }
 
 QTEST_GUILESS_MAIN(AccessibilityTest)

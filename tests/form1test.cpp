@@ -251,6 +251,11 @@ private slots:
     void rematchBy_data();
     void rematchBy();
     void controlsSpeakToScreenReaders();
+    void barTellsWhoIsAhead();
+    void rematchButtonSaysWhoWon_data();
+    void rematchButtonSaysWhoWon();
+    void hiddenControlHandsTheFocusToTheWindow_data();
+    void hiddenControlHandsTheFocusToTheWindow();
     void sliderRangeAndSteps();
     void sliderTrackClickGoesToTheEnd();
     void keyboardAloneSetsTheSpeed();
@@ -737,7 +742,115 @@ void Form1Test::controlsSpeakToScreenReaders()
     QCOMPARE(slider->role(), QAccessible::ScrollBar);
     QVERIFY(slider->valueInterface() != nullptr);
     QCOMPARE(slider->valueInterface()->maximumValue().toInt(), 4);
+    // What the ends mean and how to confirm, which the eye reads from the labels and OK.
+    QCOMPARE(slider->text(QAccessible::Description),
+             QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     form.close();
+}
+
+void Form1Test::barTellsWhoIsAhead()
+{
+    // The bar as a screen reader reads it when asked: the front line, and who is ahead.
+    Form1 form;
+    form.show();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(Child<QWidget>(form, "Bar"));
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->role(), QAccessible::ProgressBar);
+    QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("前線"));
+    QAccessibleValueInterface *value = bar->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 640);
+    QCOMPARE(value->currentValue().toInt(), 320);
+    QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("互角"));
+    // The second player's win: the line past the left end, the bar at that end.
+    Later(5, [&form] { Press(form, Qt::Key_1, Qt::KeypadModifier); });
+    QTRY_VERIFY_WITH_TIMEOUT(Child<FormButton>(form, "Command2")->isVisible(), 10000);
+    QCOMPARE(value->currentValue().toInt(), 0);
+    QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("2Player が優勢"));
+    // The bar takes no click and no focus from the controls.
+    QVERIFY(Child<QWidget>(form, "Bar")->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(Child<QWidget>(form, "Bar")->focusPolicy(), Qt::NoFocus);
+    form.close();
+}
+
+void Form1Test::rematchButtonSaysWhoWon_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("keypad");
+    QTest::addColumn<QString>("result");
+    const Qt::KeyboardModifiers mainRow;
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("first player") << mainRow << QStringLiteral("1Player の勝ち");
+    QTest::newRow("second player") << keypad << QStringLiteral("2Player の勝ち");
+}
+
+void Form1Test::rematchButtonSaysWhoWon()
+{
+    QFETCH(Qt::KeyboardModifiers, keypad);
+    QFETCH(QString, result);
+
+    // The result as a screen reader reads it with the button, at every match's end.
+    Form1 form;
+    form.show();
+    auto *rematch = Child<FormButton>(form, "Command2");
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(rematch);
+    for (int round = 1; round <= 2; ++round) {
+        Later(5, [&form, keypad] { Press(form, Qt::Key_1, keypad); });
+        QTRY_VERIFY_WITH_TIMEOUT(rematch->isVisible(), 10000);
+        QCOMPARE(button->text(QAccessible::Description), result);
+        Press(form, Qt::Key_Return);
+        // The other player wins the next match, and the button says so.
+        keypad ^= Qt::KeypadModifier;
+        result = result.startsWith(QLatin1Char('1')) ? QStringLiteral("2Player の勝ち")
+                                                     : QStringLiteral("1Player の勝ち");
+    }
+    Later(1, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
+}
+
+void Form1Test::hiddenControlHandsTheFocusToTheWindow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Qt::Key>("show");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const Qt::KeyboardModifiers noModifier;
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("rematch button") << QStringLiteral("Command2") << Qt::Key_1 << keypad;
+    QTest::newRow("speed slider") << QStringLiteral("HScroll1") << Qt::Key_Escape << noModifier;
+}
+
+void Form1Test::hiddenControlHandsTheFocusToTheWindow()
+{
+    QFETCH(QString, control);
+    QFETCH(Qt::Key, show);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    // A screen reader speaks a control when the focus comes to it from elsewhere: once hidden,
+    // the control must no longer hold the focus, nor be reported as holding it, or its next
+    // show goes unheard.
+    Form1 form;
+    form.show();
+    auto *widget = Child<QWidget>(form, qPrintable(control));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(widget);
+    for (int round = 1; round <= 2; ++round) {
+        Later(5, [&form, show, modifiers] { Press(form, show, modifiers); });
+        QTRY_VERIFY_WITH_TIMEOUT(widget->isVisible(), 10000);
+        QVERIFY2(widget->hasFocus(), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(shown->state().focused);
+        QVERIFY(!window->state().focused);
+        Press(form, Qt::Key_Return);
+        QVERIFY(!widget->isVisible());
+        QCOMPARE(QApplication::focusWidget(), &form);
+        QVERIFY(shown->state().invisible);
+        QVERIFY(!shown->state().focused);
+        QVERIFY(window->state().focused);
+    }
+    // The players' keys reach the game with the window in focus.
+    Press(form, Qt::Key_3);
+    QTRY_COMPARE(form.State().Player1Hand, Hand::Paper);
+    Later(1, [&form] { form.close(); });
+    QTRY_VERIFY(!form.isVisible());
 }
 
 void Form1Test::sliderRangeAndSteps()

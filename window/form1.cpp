@@ -2,6 +2,7 @@
 
 #include "window/formbutton.h"
 #include "window/formlabel.h"
+#include "window/frontlineview.h"
 #include "window/gamefont.h"
 #include "window/keymap.h"
 #include "window/platform.h"
@@ -16,6 +17,11 @@
 #include <QScreen>
 
 #include <optional>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QAccessible>
+#include <QAccessibleAnnouncementEvent>
+#endif
 
 namespace {
 
@@ -42,8 +48,8 @@ Form1::Form1(QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ムルテカ"));
     setFont(GameFont());
-    // The window itself never takes the focus: while no control holds it, keys come to the
-    // window all the same, and a click on the background leaves a control's focus alone.
+    // Neither a click on the background nor Tab gives the window the focus, so a control keeps
+    // it; the window takes it back only when the control that held it is hidden.
     setFocusPolicy(Qt::NoFocus);
     // Every repaint covers its whole region, with the canvas or the background.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -112,6 +118,12 @@ void Form1::CreateControls()
         }
     }
 
+    // Over the bar, beneath every control: the front line for a screen reader.
+    auto *bar = new FrontLineView(state_, this);
+    bar->setObjectName(QStringLiteral("Bar"));
+    bar->setGeometry(0, 40, ClientWidth, 21);
+    bar->lower();
+
     FormLabel *label6 = LabelFor(Control::Label6);
     QPalette black = label6->palette();
     black.setColor(QPalette::WindowText, Qt::black);
@@ -127,6 +139,7 @@ void Form1::CreateControls()
     auto *hScroll1 = new SpeedSlider(this);
     hScroll1->setObjectName(QStringLiteral("HScroll1"));
     hScroll1->setAccessibleName(QStringLiteral("速度"));
+    hScroll1->setAccessibleDescription(QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
     hScroll1->setGeometry(96, 376, 409, 17);
     hScroll1->hide();
     controls_.at(Index(Control::HScroll1)) = hScroll1;
@@ -186,14 +199,36 @@ void Form1::SetVisible(Control control, bool shown)
 {
     QWidget *widget = WidgetFor(control);
     const bool hadFocus = widget->hasFocus();
+    const bool rematch = shown && control == Control::Command2;
+    if (rematch) {
+        TellWhoWon();
+    }
     widget->setVisible(shown);
     if (shown && (control == Control::Command2 || control == Control::HScroll1)) {
         // The rematch button takes Enter and Space; the slider takes the arrow keys.
         widget->setFocus(Qt::OtherFocusReason);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Where the toolkit can, the result is also announced, after the button that took the
+        // focus has been spoken.
+        if (rematch) {
+            QAccessibleAnnouncementEvent announcement(widget, widget->accessibleDescription());
+            QAccessible::updateAccessibility(&announcement);
+        }
+#endif
     } else if (!shown && hadFocus) {
-        // Back to the players' keys, which the window gets while no control holds the focus.
-        widget->clearFocus();
+        // Back to the players' keys: the window takes the focus itself, so that a screen reader
+        // follows it there from the hidden control, and hears the control's next show as news.
+        setFocus(Qt::OtherFocusReason);
     }
+}
+
+void Form1::TellWhoWon() const
+{
+    // The bar and the shouts show the result to the eye alone; a screen reader speaks the
+    // rematch button's description as the button takes the focus.
+    Command2().setAccessibleDescription(state_.FrontLine > FrontLimit
+                                            ? QStringLiteral("1Player の勝ち")
+                                            : QStringLiteral("2Player の勝ち"));
 }
 
 void Form1::SetFontSize(Control label, int points)

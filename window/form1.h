@@ -59,6 +59,8 @@ private:
     static constexpr std::size_t ControlCount = static_cast<std::size_t>(Control::Command2) + 1;
 
     void CreateControls();
+    // Gives the rematch button the match's result, for those who hear the window.
+    void TellWhoWon() const;
     // Timer1 runs the match loop, Timer2 the finish.
     void RunRoutine(Timer timer) override;
     // Sends the screen the pixels of the bar that differ from what it shows; called before

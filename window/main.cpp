@@ -1,9 +1,8 @@
 #include "window/commandline.h"
 #include "window/form1.h"
+#include "window/gameapplication.h"
 #include "window/gameicon.h"
 #include "window/platform.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +12,7 @@ int main(int argc, char *argv[])
     PrepareDisplay(NamesPlatform(argc, argv));
     std::vector<char *> arguments = ToolkitArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
-    QApplication app(count, arguments.data());
+    GameApplication app(count, arguments.data());
     QApplication::setApplicationName(QStringLiteral("muruteka"));
     QApplication::setDesktopFileName(GameAppId);
     Form1 form;
