@@ -40,7 +40,8 @@ Q_DECLARE_METATYPE(Rematch)
 
 // The built game on a display of the test's own, driven only by keys, clicks and the close that
 // the window manager or compositor sends, through each of its phases and every way from one to
-// another. MURUTEKA_BACKEND names the display ("x11" unless set; see DisplayBackends).
+// another. MURUTEKA_BACKEND names the display ("x11" unless set; see DisplayBackends), and
+// MURUTEKA_GAME the program (the Linux build's unless set).
 class PhasesTest : public QObject
 {
     Q_OBJECT
@@ -110,7 +111,8 @@ void PhasesTest::cleanup()
 
 bool PhasesTest::StartGame(const QStringList &environment)
 {
-    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    game_ =
+        display_->NewGame(qEnvironmentVariable("MURUTEKA_GAME", QStringLiteral(MURUTEKA_BINARY)));
     player_ = std::make_unique<Player>(*game_);
     return player_->Start(environment);
 }

@@ -41,6 +41,13 @@ std::uint32_t ToPixel(COLORREF colour)
            (static_cast<std::uint32_t>(GetGValue(colour)) << 8U) | GetBValue(colour);
 }
 
+COLORREF Between(COLORREF first, COLORREF second)
+{
+    return RGB((GetRValue(first) + GetRValue(second)) / 2,
+               (GetGValue(first) + GetGValue(second)) / 2,
+               (GetBValue(first) + GetBValue(second)) / 2);
+}
+
 std::size_t Index(Control control)
 {
     return static_cast<std::size_t>(control);
@@ -55,7 +62,9 @@ Form1 *FormOf(HWND window)
 
 Form1::Form1(HINSTANCE instance)
     : instance_(instance), flow_(*this, state_),
-      bar_(FormLayout::ClientWidth, FormLayout::ClientHeight, ToPixel(GetSysColor(COLOR_BTNFACE)))
+      bar_(FormLayout::ClientWidth, FormLayout::ClientHeight, ToPixel(GetSysColor(COLOR_BTNFACE))),
+      trackBrush_(
+          CreateSolidBrush(Between(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT))))
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -89,6 +98,7 @@ Form1::~Form1()
     if (window_ != nullptr) {
         DestroyWindow(window_);
     }
+    DeleteObject(trackBrush_);
 }
 
 void Form1::Show(int how)
@@ -624,6 +634,10 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
+    case WM_CTLCOLORSCROLLBAR:
+        // A solid track, of the shade that the classic look's dither of the face and the
+        // highlight gives: where the thumb stands is then plain to see at any scale.
+        return reinterpret_cast<LRESULT>(trackBrush_);
     case WM_HSCROLL:
         if (reinterpret_cast<HWND>(lParam) == controls_.at(Index(Control::HScroll1))) {
             Scroll(LOWORD(wParam));

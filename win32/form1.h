@@ -105,6 +105,7 @@ private:
     TickClock clock_;
     GameFonts fonts_;
     BarPicture bar_;
+    HBRUSH trackBrush_;
     std::vector<Label> labels_;
     // Every control the flow speaks to, in the order of Control; the labels have none.
     std::array<HWND, static_cast<std::size_t>(Control::Command2) + 1> controls_{};
