@@ -6,6 +6,7 @@ if(NOT MURUTEKA_WINDOWS)
 endif()
 include(ExternalProject)
 set(MURUTEKA_WINDOWS_EXE ${PROJECT_BINARY_DIR}/windows/muruteka.exe)
+set(MURUTEKA_WINDOWS_TICKCLOCKTEST ${PROJECT_BINARY_DIR}/windows/tickclocktest.exe)
 set(MURUTEKA_WINDOWS_ZIP
     ${PROJECT_BINARY_DIR}/windows/muruteka-${PROJECT_VERSION}-windows-x86_64.zip)
 ExternalProject_Add(muruteka_windows
@@ -15,4 +16,5 @@ ExternalProject_Add(muruteka_windows
         -DCMAKE_BUILD_TYPE=Release -DMURUTEKA_WERROR=${MURUTEKA_WERROR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${MURUTEKA_WINDOWS_EXE} ${MURUTEKA_WINDOWS_ZIP})
+    BUILD_BYPRODUCTS ${MURUTEKA_WINDOWS_EXE} ${MURUTEKA_WINDOWS_ZIP}
+        ${MURUTEKA_WINDOWS_TICKCLOCKTEST})
