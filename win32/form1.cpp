@@ -53,9 +53,16 @@ std::size_t Index(Control control)
     return static_cast<std::size_t>(control);
 }
 
+// What a message or a window's user data carries as a number: a window, a rectangle, a
+// procedure, ourselves.
+template <typename Pointer> Pointer FromNumber(LONG_PTR number)
+{
+    return reinterpret_cast<Pointer>(number); // NOLINT(performance-no-int-to-ptr): Win32's way
+}
+
 Form1 *FormOf(HWND window)
 {
-    return reinterpret_cast<Form1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return FromNumber<Form1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 } // namespace
@@ -84,7 +91,6 @@ Form1::Form1(HINSTANCE instance)
     CreateWindowExW(WindowExStyle, ClassName, caption.c_str(), WindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, FormLayout::OuterWidth, FormLayout::OuterHeight, nullptr,
                     nullptr, instance_, this);
-    dpi_ = GetDpiForWindow(window_);
     CreateControls();
     LayOut();
 
@@ -139,8 +145,7 @@ HWND Form1::MakeControl(const wchar_t *className, std::string_view text, DWORD s
     const std::wstring wide = Wide(text);
     const int id = ControlIdBase + static_cast<int>(which);
     HWND control = CreateWindowExW(0, className, wide.c_str(), WS_CHILD | WS_TABSTOP | style, 0, 0,
-                                   0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   instance_, nullptr);
+                                   0, 0, window_, FromNumber<HMENU>(id), instance_, nullptr);
     // The control's own procedure goes on in its user data; ours sees its keys first.
     SetWindowLongPtrW(
         control, GWLP_USERDATA,
@@ -626,7 +631,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && !closed_) {
-            const auto from = reinterpret_cast<HWND>(lParam);
+            const auto from = FromNumber<HWND>(lParam);
             if (from == controls_.at(Index(Control::Command2))) {
                 flow_.OnRematch();
             } else if (from == controls_.at(Index(Control::Command1))) {
@@ -639,7 +644,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         // highlight gives: where the thumb stands is then plain to see at any scale.
         return reinterpret_cast<LRESULT>(trackBrush_);
     case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lParam) == controls_.at(Index(Control::HScroll1))) {
+        if (FromNumber<HWND>(lParam) == controls_.at(Index(Control::HScroll1))) {
             Scroll(LOWORD(wParam));
         }
         return 0;
@@ -650,7 +655,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
-        ApplyOuterSize(reinterpret_cast<const RECT *>(lParam));
+        ApplyOuterSize(FromNumber<const RECT *>(lParam));
         LayOut();
         return 0;
     }
@@ -672,9 +677,9 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto *form =
-            static_cast<Form1 *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        auto *form = static_cast<Form1 *>(FromNumber<CREATESTRUCTW *>(lParam)->lpCreateParams);
         form->window_ = window;
+        form->dpi_ = GetDpiForWindow(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     Form1 *form = FormOf(window);
@@ -686,7 +691,7 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
+    const auto own = FromNumber<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
     Form1 *form = FormOf(GetParent(control));
     if (form != nullptr) {
         switch (message) {

@@ -12,7 +12,7 @@ constexpr const wchar_t *Families[] = {
 int CALLBACK Found(const LOGFONTW * /*font*/, const TEXTMETRICW * /*metrics*/, DWORD /*type*/,
                    LPARAM found)
 {
-    *reinterpret_cast<bool *>(found) = true;
+    *reinterpret_cast<bool *>(found) = true; // NOLINT(performance-no-int-to-ptr): Win32's way
     return 0;
 }
 
