@@ -714,5 +714,16 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
             break;
         }
     }
-    return CallWindowProcW(own, control, message, wParam, lParam);
+    const LRESULT result = CallWindowProcW(own, control, message, wParam, lParam);
+    // While paused the slider keeps the focus, even when OK is pressed and let go elsewhere,
+    // so that the arrow keys always move it: a button takes the focus when pressed, and gives
+    // it back once the mouse lets it go.
+    if (form != nullptr && control == form->controls_.at(Index(Control::Command1)) &&
+        (message == WM_LBUTTONUP || message == WM_CAPTURECHANGED)) {
+        HWND slider = form->controls_.at(Index(Control::HScroll1));
+        if (IsWindowVisible(slider) != 0 && GetFocus() == control) {
+            SetFocus(slider);
+        }
+    }
+    return result;
 }

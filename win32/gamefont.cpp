@@ -1,6 +1,8 @@
 #include "win32/gamefont.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,19 @@ int CALLBACK Found(const LOGFONTW * /*font*/, const TEXTMETRICW * /*metrics*/, D
     return 0;
 }
 
+// Whether the font draws every character of `text` with a glyph of its own.
+bool HasGlyphs(HDC dc, HFONT font, const wchar_t *text)
+{
+    const int length = static_cast<int>(wcslen(text));
+    std::vector<WORD> glyphs(static_cast<std::size_t>(length));
+    HGDIOBJ previous = SelectObject(dc, font);
+    const DWORD mapped =
+        GetGlyphIndicesW(dc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    return mapped == static_cast<DWORD>(length) &&
+           std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end();
+}
+
 bool Installed(HDC dc, const wchar_t *family)
 {
     LOGFONTW wanted{};
@@ -24,7 +39,16 @@ bool Installed(HDC dc, const wchar_t *family)
     bool found = false;
     // Lists only fonts of that very name, without the substitutes that matching would give.
     EnumFontFamiliesExW(dc, &wanted, Found, reinterpret_cast<LPARAM>(&found), 0);
-    return found;
+    if (!found) {
+        return false;
+    }
+    // A name may still stand for another font (Wine's replacements do): it must draw the
+    // form's Latin letters as well as its kana.
+    HFONT font = CreateFontIndirectW(&wanted);
+    const bool drawsAll =
+        HasGlyphs(dc, font, L"1Player ESC:") && HasGlyphs(dc, font, L"グーチョキパー速度");
+    DeleteObject(font);
+    return drawsAll;
 }
 
 } // namespace
