@@ -122,6 +122,13 @@ void Form1::CreateControls()
         label.Shown = layout.Shown;
         label.TextColour =
             layout.TextColour ? ToColorRef(*layout.TextColour) : GetSysColor(COLOR_WINDOWTEXT);
+        // A static text of Windows' own, so that a screen reader finds the label with its
+        // text; the window paints it, as it paints what lies around it, and the static never
+        // draws its text itself (owner-drawn, and its paints taken over).
+        label.Window = CreateWindowExW(0, L"STATIC", label.Text.c_str(),
+                                       WS_CHILD | (layout.Shown ? WS_VISIBLE : 0) | SS_OWNERDRAW, 0,
+                                       0, 0, 0, window_, nullptr, instance_, nullptr);
+        Subclass(label.Window);
         labels_.push_back(std::move(label));
     }
     const FormLayout::Button &command2 = FormLayout::Command2();
@@ -154,6 +161,20 @@ HWND Form1::MakeControl(const wchar_t *className, std::string_view text, DWORD s
     return control;
 }
 
+void Form1::Subclass(HWND control)
+{
+    // The control's own procedure goes on in its user data; ours sees its messages first.
+    SetWindowLongPtrW(
+        control, GWLP_USERDATA,
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1::ControlProc)));
+}
+
+void Form1::Invalidate(const RECT &area)
+{
+    // The labels' windows lie above the window's own pixels; they show the same picture.
+    RedrawWindow(window_, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 int Form1::Scaled(int length) const
 {
     return MulDiv(length, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
@@ -175,10 +196,15 @@ void Form1::LayOut()
                      area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     };
+    for (const Label &label : labels_) {
+        const RECT area = Scaled(label.Layout->Geometry);
+        SetWindowPos(label.Window, nullptr, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     place(FormLayout::Command2().Which, FormLayout::Command2().Geometry);
     place(FormLayout::HScroll1().Which, FormLayout::HScroll1().Geometry);
     place(FormLayout::Command1().Which, FormLayout::Command1().Geometry);
-    InvalidateRect(window_, nullptr, FALSE);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void Form1::SetOuterSize(int width, int height)
@@ -242,8 +268,8 @@ void Form1::SetText(Control label, std::string_view utf8)
         return;
     }
     target->Text = std::move(text);
-    const RECT area = Scaled(target->Layout->Geometry);
-    InvalidateRect(window_, &area, FALSE);
+    SetWindowTextW(target->Window, target->Text.c_str());
+    Invalidate(Scaled(target->Layout->Geometry));
 }
 
 void Form1::SetVisible(Control control, bool shown)
@@ -251,8 +277,8 @@ void Form1::SetVisible(Control control, bool shown)
     if (Label *label = LabelFor(control)) {
         if (label->Shown != shown) {
             label->Shown = shown;
-            const RECT area = Scaled(label->Layout->Geometry);
-            InvalidateRect(window_, &area, FALSE);
+            ShowWindow(label->Window, shown ? SW_SHOWNA : SW_HIDE);
+            Invalidate(Scaled(label->Layout->Geometry));
         }
         return;
     }
@@ -275,8 +301,7 @@ void Form1::SetFontSize(Control label, int points)
         return;
     }
     target->Points = points;
-    const RECT area = Scaled(target->Layout->Geometry);
-    InvalidateRect(window_, &area, FALSE);
+    Invalidate(Scaled(target->Layout->Geometry));
 }
 
 void Form1::SetTextColor(Control label, Colour colour)
@@ -286,8 +311,7 @@ void Form1::SetTextColor(Control label, Colour colour)
         return;
     }
     target->TextColour = ToColorRef(colour);
-    const RECT area = Scaled(target->Layout->Geometry);
-    InvalidateRect(window_, &area, FALSE);
+    Invalidate(Scaled(target->Layout->Geometry));
 }
 
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
@@ -302,9 +326,8 @@ void Form1::Present()
         return;
     }
     // The device pixels that the changed form pixels reach, at any scale.
-    const RECT area{Scaled(changed.Left), Scaled(changed.Top), Scaled(changed.Right) + 1,
-                    Scaled(changed.Bottom) + 1};
-    InvalidateRect(window_, &area, FALSE);
+    Invalidate({Scaled(changed.Left), Scaled(changed.Top), Scaled(changed.Right) + 1,
+                Scaled(changed.Bottom) + 1});
 }
 
 int Form1::SliderValue() const
@@ -564,11 +587,15 @@ void Form1::PaintLabel(HDC dc, Label &label)
     RestoreDC(dc, saved);
 }
 
-void Form1::Paint()
+void Form1::Paint(HWND target)
 {
     PAINTSTRUCT paint{};
-    HDC screen = BeginPaint(window_, &paint);
-    const RECT &area = paint.rcPaint;
+    HDC screen = BeginPaint(target, &paint);
+    // The area in the window's pixels, wherever in it `target` lies.
+    POINT origin{0, 0};
+    MapWindowPoints(target, window_, &origin, 1);
+    RECT area = paint.rcPaint;
+    OffsetRect(&area, origin.x, origin.y);
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     if (width > 0 && height > 0) {
@@ -598,12 +625,19 @@ void Form1::Paint()
                 PaintLabel(dc, label);
             }
         }
-        BitBlt(screen, area.left, area.top, width, height, dc, area.left, area.top, SRCCOPY);
+        BitBlt(screen, paint.rcPaint.left, paint.rcPaint.top, width, height, dc, area.left,
+               area.top, SRCCOPY);
         SelectObject(dc, previous);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    EndPaint(window_, &paint);
+    EndPaint(target, &paint);
+}
+
+bool Form1::IsLabel(HWND control) const
+{
+    return std::any_of(labels_.begin(), labels_.end(),
+                       [control](const Label &label) { return label.Window == control; });
 }
 
 LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -621,11 +655,14 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_PAINT:
-        Paint();
+        Paint(window_);
         return 0;
     case WM_ERASEBKGND:
         // Every paint covers its whole area.
         return 1;
+    case WM_DRAWITEM:
+        // A label's static asking to be drawn: its paints show the form already.
+        return TRUE;
     case WM_KEYDOWN:
         TakeKey(window_, wParam, lParam);
         return 0;
@@ -694,6 +731,15 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
     const auto own = FromNumber<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
     Form1 *form = FormOf(GetParent(control));
     if (form != nullptr) {
+        if (form->IsLabel(control)) {
+            if (message == WM_PAINT) {
+                form->Paint(control);
+                return 0;
+            }
+            if (message == WM_ERASEBKGND) {
+                return 1;
+            }
+        }
         switch (message) {
         case WM_KEYDOWN:
             if (form->TakeKey(control, wParam, lParam)) {

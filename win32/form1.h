@@ -47,6 +47,7 @@ private:
     struct Label
     {
         const FormLayout::Label *Layout = nullptr;
+        HWND Window = nullptr;
         std::wstring Text;
         int Points = FormLayout::FontPoints;
         COLORREF TextColour = 0;
@@ -76,6 +77,9 @@ private:
     void Wheel(int delta);
 
     void CreateControls();
+    void Subclass(HWND control);
+    // Marks part of the window, and of the labels' windows there, for painting.
+    void Invalidate(const RECT &area);
     HWND MakeControl(const wchar_t *className, std::string_view text, DWORD style, Control which);
     // Places the controls and sets their font at the window's current DPI.
     void LayOut();
@@ -86,7 +90,9 @@ private:
 
     Label *LabelFor(Control control);
     void WrapLabel(HDC dc, Label &label);
-    void Paint();
+    // Paints what `target`, the window or a label's window, shows of the form.
+    void Paint(HWND target);
+    bool IsLabel(HWND control) const;
     void PaintLabel(HDC dc, Label &label);
     // Sends the screen the pixels of the bar that differ from what it shows; called before
     // events are dispatched, so that a step's boxes reach the screen as one picture.
