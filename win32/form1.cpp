@@ -658,10 +658,9 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Paint(window_);
         return 0;
     case WM_ERASEBKGND:
-        // Every paint covers its whole area.
-        return 1;
     case WM_DRAWITEM:
-        // A label's static asking to be drawn: its paints show the form already.
+        // Every paint covers its whole area, a label's static too: there is nothing to erase
+        // first, nor to draw when a static asks.
         return TRUE;
     case WM_KEYDOWN:
         TakeKey(window_, wParam, lParam);
