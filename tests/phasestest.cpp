@@ -211,6 +211,8 @@ void PhasesTest::keysPlayForTheirPlayer_data()
     QTest::newRow("keypad 1, Num Lock off") << Keys{} << GameKey::Pad1 << false << 0;
     QTest::newRow("keypad 2, Num Lock off") << Keys{} << GameKey::Pad2 << false << 0;
     QTest::newRow("keypad 3, Num Lock off") << Keys{} << GameKey::Pad3 << false << 0;
+    QTest::newRow("main 2 with Alt") << Keys{GameKey::LeftAlt} << GameKey::Main2 << true << 1;
+    QTest::newRow("keypad 3 with Alt") << Keys{GameKey::LeftAlt} << GameKey::Pad3 << true << -1;
 }
 
 void PhasesTest::keysPlayForTheirPlayer()

@@ -48,6 +48,13 @@ COLORREF Between(COLORREF first, COLORREF second)
                (GetBValue(first) + GetBValue(second)) / 2);
 }
 
+// Whether a key struck with Alt held is one of the players' keys.
+bool PlaysWithAlt(WPARAM virtualKey, LPARAM keyData)
+{
+    return KeyCodeFor(virtualKey, keyData, (GetKeyState(VK_NUMLOCK) & 1) != 0) != 0 &&
+           virtualKey != VK_ESCAPE;
+}
+
 std::size_t Index(Control control)
 {
     return static_cast<std::size_t>(control);
@@ -684,11 +691,19 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             Scroll(LOWORD(wParam));
         }
         return 0;
-    case WM_MOUSEWHEEL:
-        if (IsWindowVisible(controls_.at(Index(Control::HScroll1))) != 0) {
-            Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
+    case WM_SYSKEYDOWN:
+        // With Alt held the players' keys still play; Alt+F4 and the rest stay Windows'.
+        if (PlaysWithAlt(wParam, lParam)) {
+            TakeKey(window_, wParam, lParam);
+            return 0;
         }
-        return 0;
+        break;
+    case WM_SYSCOMMAND:
+        // Alt or F10 alone would take the keyboard into the window menu, away from the game.
+        if ((wParam & 0xFFF0U) == SC_KEYMENU && lParam == 0) {
+            return 0;
+        }
+        break;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
         ApplyOuterSize(FromNumber<const RECT *>(lParam));
@@ -742,6 +757,12 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
         switch (message) {
         case WM_KEYDOWN:
             if (form->TakeKey(control, wParam, lParam)) {
+                return 0;
+            }
+            break;
+        case WM_SYSKEYDOWN:
+            if (PlaysWithAlt(wParam, lParam)) {
+                form->TakeKey(control, wParam, lParam);
                 return 0;
             }
             break;
