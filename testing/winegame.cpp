@@ -11,21 +11,24 @@ namespace {
 constexpr int PrefixLimitMs = 120000;
 constexpr int WindowManagerLimitMs = 10000;
 constexpr int EndLimitMs = 10000;
+constexpr int DefaultDpi = 96;
 // Where Debian's Wine keeps the fonts it brings (Tahoma, Marlett for the frame's glyphs, ...).
 constexpr char WineFonts[] = "/usr/share/wine/fonts";
 
 } // namespace
 
-WineDisplay::WineDisplay()
+WineDisplay::WineDisplay(int dpi) : x11_(QSize(1920, 1200))
 {
     if (!x11_.IsRunning()) {
         failure_ = x11_.Failure();
         return;
     }
-    if (!StartWindowManager()) {
+    if (!StartWindowManager() || !MakePrefix()) {
         return;
     }
-    MakePrefix();
+    if (dpi != DefaultDpi) {
+        SetDpi(dpi);
+    }
 }
 
 WineDisplay::~WineDisplay()
@@ -141,6 +144,18 @@ bool WineDisplay::MakePrefix()
     }
     prefixMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     return true;
+}
+
+bool WineDisplay::SetDpi(int dpi)
+{
+    // Written, then left to the server to save as it ends, before any game reads it.
+    return RunWine(QStringLiteral("wine"),
+                   {QStringLiteral("reg"), QStringLiteral("add"),
+                    QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+                    QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
+                    QStringLiteral("/d"), QString::number(dpi), QStringLiteral("/f")},
+                   PrefixLimitMs) &&
+           RunWine(QStringLiteral("wineserver"), {QStringLiteral("-w")}, PrefixLimitMs);
 }
 
 std::unique_ptr<GameUnderTest> WineDisplay::NewGame(const QString &binary)

@@ -13,7 +13,9 @@
 class WineDisplay : public GameDisplay
 {
 public:
-    WineDisplay();
+    // Windows' font scale in dots per inch (96 unless told), the desktop's as the player sets
+    // it; a larger screen than the other backends' holds the window at the largest scales.
+    explicit WineDisplay(int dpi = 96);
     ~WineDisplay() override;
     WineDisplay(const WineDisplay &) = delete;
     WineDisplay &operator=(const WineDisplay &) = delete;
@@ -33,6 +35,7 @@ public:
 private:
     bool StartWindowManager();
     bool MakePrefix();
+    bool SetDpi(int dpi);
     // Runs a program of Wine's in the prefix to its end; false if it failed.
     bool RunWine(const QString &program, const QStringList &arguments, int timeoutMs);
 
