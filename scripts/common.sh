@@ -44,6 +44,14 @@ MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber gnome-setti
 MURUTEKA_SCREENREADER_PACKAGES=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
     speech-dispatcher-audio-plugins libasound2-data)
 
+# The Windows program: MinGW-w64's cross compiler (the POSIX threading flavour, whose runtime
+# links statically) and binutils; pefile, which the package test reads the PE headers with;
+# and Wine (64-bit, with its own fonts) to run it in the tests, on the tests' Xvfb and openbox,
+# with IPAGothic for its font where no Japanese font of Windows' is. Some 700 MB for Wine alone:
+# `scripts/test --skip windows` leaves them and their tests out.
+MURUTEKA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3-pefile
+    wine wine64 fonts-wine fonts-ipafont-gothic)
+
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
     local missing=() package

@@ -3,6 +3,7 @@
 #include "muttergame.h"
 #include "mutterwaylandgame.h"
 #include "swaygame.h"
+#include "winegame.h"
 #include "x11game.h"
 
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
@@ -22,6 +23,9 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("kwin") || backend == QLatin1String("kwin-xwayland")) {
         return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
     }
+    if (backend == QLatin1String("wine")) {
+        return std::make_unique<WineDisplay>();
+    }
     return nullptr;
 }
 
@@ -29,5 +33,6 @@ QStringList DisplayBackends()
 {
     return {QStringLiteral("x11"),    QStringLiteral("wayland"),
             QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
-            QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland")};
+            QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland"),
+            QStringLiteral("wine")};
 }

@@ -40,7 +40,8 @@ Q_DECLARE_METATYPE(Rematch)
 
 // The built game on a display of the test's own, driven only by keys, clicks and the close that
 // the window manager or compositor sends, through each of its phases and every way from one to
-// another. MURUTEKA_BACKEND names the display ("x11" unless set; see DisplayBackends).
+// another. MURUTEKA_BACKEND names the display ("x11" unless set; see DisplayBackends), and
+// MURUTEKA_GAME the program (the Linux build's unless set).
 class PhasesTest : public QObject
 {
     Q_OBJECT
@@ -110,7 +111,8 @@ void PhasesTest::cleanup()
 
 bool PhasesTest::StartGame(const QStringList &environment)
 {
-    game_ = display_->NewGame(QStringLiteral(MURUTEKA_BINARY));
+    game_ =
+        display_->NewGame(qEnvironmentVariable("MURUTEKA_GAME", QStringLiteral(MURUTEKA_BINARY)));
     player_ = std::make_unique<Player>(*game_);
     return player_->Start(environment);
 }
@@ -209,6 +211,8 @@ void PhasesTest::keysPlayForTheirPlayer_data()
     QTest::newRow("keypad 1, Num Lock off") << Keys{} << GameKey::Pad1 << false << 0;
     QTest::newRow("keypad 2, Num Lock off") << Keys{} << GameKey::Pad2 << false << 0;
     QTest::newRow("keypad 3, Num Lock off") << Keys{} << GameKey::Pad3 << false << 0;
+    QTest::newRow("main 2 with Alt") << Keys{GameKey::LeftAlt} << GameKey::Main2 << true << 1;
+    QTest::newRow("keypad 3 with Alt") << Keys{GameKey::LeftAlt} << GameKey::Pad3 << true << -1;
 }
 
 void PhasesTest::keysPlayForTheirPlayer()

@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include "form/formlayout.h"
 #include "window/formbutton.h"
 #include "window/formlabel.h"
 #include "window/frontlineview.h"
@@ -25,16 +26,37 @@
 
 namespace {
 
-// The layout was drawn for the client area that a 640 x 480 window of the classic fixed frame
-// leaves inside; window managers draw frames of their own, so that client area is what we fix.
-constexpr int FrameWidth = 2;
-constexpr int FrameHeight = 36;
-constexpr int ClientWidth = 640 - FrameWidth;
-constexpr int ClientHeight = 480 - FrameHeight;
+using FormLayout::ClientHeight;
+using FormLayout::ClientWidth;
+using FormLayout::FrameHeight;
+using FormLayout::FrameWidth;
 
 QColor ToQColor(Colour colour)
 {
     return {colour.Red, colour.Green, colour.Blue};
+}
+
+QString FromUtf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect ToQRect(FormLayout::Box box)
+{
+    return {box.X, box.Y, box.Width, box.Height};
+}
+
+Qt::Alignment ToQtAlignment(FormLayout::Alignment alignment)
+{
+    switch (alignment) {
+    case FormLayout::Alignment::Left:
+        return Qt::AlignLeft;
+    case FormLayout::Alignment::Centre:
+        return Qt::AlignHCenter;
+    case FormLayout::Alignment::Right:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
 }
 
 } // namespace
@@ -46,7 +68,7 @@ Form1::Form1(QWidget *parent)
       bar_(QSize(ClientWidth, ClientHeight), palette().color(QPalette::Window)), routines_(*this)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("ムルテカ"));
+    setWindowTitle(FromUtf8(FormLayout::Caption));
     setFont(GameFont());
     // Neither a click on the background nor Tab gives the window the focus, so a control keeps
     // it; the window takes it back only when the control that held it is hidden.
@@ -65,56 +87,18 @@ Form1::Form1(QWidget *parent)
 
 void Form1::CreateControls()
 {
-    struct LabelLayout
-    {
-        const char *name;
-        QRect geometry;
-        QString text;
-        Qt::Alignment alignment;
-        bool shown;
-        // Which of the flow's labels it is; none for the legends, whose text never changes.
-        std::optional<Control> control;
-    };
-    const LabelLayout labels[] = {
-        {"Label7", {16, 16, 57, 17}, QStringLiteral("1Player"), Qt::AlignLeft, true, {}},
-        {"Label3", {88, 16, 57, 17}, QString(), Qt::AlignHCenter, true, Control::Label3},
-        {"Label4", {488, 16, 73, 17}, QString(), Qt::AlignHCenter, true, Control::Label4},
-        {"Label8", {576, 16, 49, 17}, QStringLiteral("2Player"), Qt::AlignRight, true, {}},
-        {"Label5", {-24, 72, 361, 73}, QString(), Qt::AlignHCenter, true, Control::Label5},
-        {"Label6", {280, 72, 377, 73}, QString(), Qt::AlignHCenter, true, Control::Label6},
-        {"Label1",
-         {152, 296, 49, 57},
-         QStringLiteral("1Player 1:グー  2:チョキ 3:パー"),
-         Qt::AlignLeft,
-         true,
-         {}},
-        {"Label2",
-         {440, 296, 81, 57},
-         QStringLiteral("2Player(ﾃﾝｷｰ) 1:グー        2:チョキ  3:パー"),
-         Qt::AlignLeft,
-         true,
-         {}},
-        {"Label10", {280, 320, 81, 17}, QStringLiteral("ESC:速度調整"), Qt::AlignLeft, true, {}},
-        {"Label11",
-         {72, 376, 33, 17},
-         QStringLiteral("最速"),
-         Qt::AlignLeft,
-         false,
-         Control::Label11},
-        {"Label12",
-         {512, 376, 33, 17},
-         QStringLiteral("遅い"),
-         Qt::AlignLeft,
-         false,
-         Control::Label12},
-    };
-    for (const LabelLayout &layout : labels) {
-        auto *label = new FormLabel(layout.text, layout.alignment, this);
-        label->setObjectName(QLatin1String(layout.name));
-        label->setGeometry(layout.geometry);
-        label->setVisible(layout.shown);
-        if (layout.control) {
-            controls_.at(Index(*layout.control)) = label;
+    for (const FormLayout::Label &layout : FormLayout::Labels()) {
+        auto *label = new FormLabel(FromUtf8(layout.Text), ToQtAlignment(layout.Align), this);
+        label->setObjectName(FromUtf8(layout.Name));
+        label->setGeometry(ToQRect(layout.Geometry));
+        label->setVisible(layout.Shown);
+        if (layout.TextColour) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ToQColor(*layout.TextColour));
+            label->setPalette(palette);
+        }
+        if (layout.Which) {
+            controls_.at(Index(*layout.Which)) = label;
         }
     }
 
@@ -124,29 +108,27 @@ void Form1::CreateControls()
     bar->setGeometry(0, 40, ClientWidth, 21);
     bar->lower();
 
-    FormLabel *label6 = LabelFor(Control::Label6);
-    QPalette black = label6->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label6->setPalette(black);
-
-    auto *command2 = new FormButton(QStringLiteral("もういっちょ！(Press Enter or Space)"), this);
-    command2->setObjectName(QStringLiteral("Command2"));
-    command2->setGeometry(200, 176, 241, 33);
+    const FormLayout::Button &command2Layout = FormLayout::Command2();
+    auto *command2 = new FormButton(FromUtf8(command2Layout.Text), this);
+    command2->setObjectName(FromUtf8(command2Layout.Name));
+    command2->setGeometry(ToQRect(command2Layout.Geometry));
     command2->hide();
     connect(command2, &FormButton::clicked, this, [this] { flow_.OnRematch(); });
-    controls_.at(Index(Control::Command2)) = command2;
+    controls_.at(Index(command2Layout.Which)) = command2;
 
+    const FormLayout::Slider &hScroll1Layout = FormLayout::HScroll1();
     auto *hScroll1 = new SpeedSlider(this);
-    hScroll1->setObjectName(QStringLiteral("HScroll1"));
-    hScroll1->setAccessibleName(QStringLiteral("速度"));
-    hScroll1->setAccessibleDescription(QStringLiteral("0 最速 ～ 4 遅い、Enter で決定"));
-    hScroll1->setGeometry(96, 376, 409, 17);
+    hScroll1->setObjectName(FromUtf8(hScroll1Layout.Name));
+    hScroll1->setAccessibleName(FromUtf8(hScroll1Layout.AccessibleName));
+    hScroll1->setAccessibleDescription(FromUtf8(hScroll1Layout.AccessibleDescription));
+    hScroll1->setGeometry(ToQRect(hScroll1Layout.Geometry));
     hScroll1->hide();
-    controls_.at(Index(Control::HScroll1)) = hScroll1;
+    controls_.at(Index(hScroll1Layout.Which)) = hScroll1;
 
-    auto *command1 = new FormButton(QStringLiteral("OK"), this);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(272, 400, 65, 25);
+    const FormLayout::Button &command1Layout = FormLayout::Command1();
+    auto *command1 = new FormButton(FromUtf8(command1Layout.Text), this);
+    command1->setObjectName(FromUtf8(command1Layout.Name));
+    command1->setGeometry(ToQRect(command1Layout.Geometry));
     // While paused the slider keeps the focus, even when OK is pressed and let go elsewhere,
     // so that the arrow keys always move it.
     command1->setFocusProxy(hScroll1);
@@ -154,7 +136,7 @@ void Form1::CreateControls()
     connect(command1, &FormButton::clicked, this, [this] { flow_.OnOk(); });
     // With the slider in focus, Enter or Space confirms the speed as OK would.
     connect(hScroll1, &SpeedSlider::Confirmed, command1, &FormButton::click);
-    controls_.at(Index(Control::Command1)) = command1;
+    controls_.at(Index(command1Layout.Which)) = command1;
 }
 
 FormLabel *Form1::LabelFor(Control control) const
@@ -189,7 +171,7 @@ void Form1::SetText(Control label, std::string_view utf8)
     if (target == nullptr) {
         return;
     }
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QString text = FromUtf8(utf8);
     if (target->text() != text) {
         target->ShowText(text);
     }

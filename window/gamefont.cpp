@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int GamePointSize = 9;
-
 struct PatternDeleter
 {
     void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
@@ -64,7 +62,7 @@ QFont GameFont()
     if (!family.isEmpty()) {
         font.setFamily(family);
     }
-    font.setPixelSize(FormPixelSize(GamePointSize));
+    font.setPixelSize(FormPixelSize(FormLayout::FontPoints));
     font.setWeight(QFont::Normal);
     return font;
 }

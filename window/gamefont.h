@@ -1,6 +1,8 @@
 #ifndef MURUTEKA_WINDOW_GAMEFONT_H
 #define MURUTEKA_WINDOW_GAMEFONT_H
 
+#include "form/formlayout.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -15,11 +17,10 @@ QStringList GameFontFamilies();
 // Latin sans, does not count as installed.
 QString FirstInstalledFamily(const QStringList &families);
 
-// The form was laid out at 96 dots per inch. Its point sizes become pixel sizes at that
-// density, so that text keeps to the layout under any font DPI and any scale factor.
+// A point size of the form in pixels, as the form was laid out.
 constexpr int FormPixelSize(int points)
 {
-    return (points * 96 + 36) / 72;
+    return FormLayout::PixelSize(points);
 }
 
 // 9 points of the form, regular, in the first of GameFontFamilies() that is installed.

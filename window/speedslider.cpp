@@ -1,16 +1,10 @@
 #include "window/speedslider.h"
 
+#include "form/formlayout.h"
 #include "window/speedbarstyle.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
-
-namespace {
-
-constexpr int SpeedLevels = 4;
-constexpr int SpeedLargeStep = 5;
-
-} // namespace
 
 SpeedSlider::SpeedSlider(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
 {
@@ -18,9 +12,10 @@ SpeedSlider::SpeedSlider(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
     auto *style = new SpeedBarStyle;
     style->setParent(this);
     setStyle(style);
-    setRange(0, SpeedLevels);
-    setSingleStep(1);
-    setPageStep(SpeedLargeStep);
+    const FormLayout::Slider &layout = FormLayout::HScroll1();
+    setRange(layout.Minimum, layout.Maximum);
+    setSingleStep(layout.SmallStep);
+    setPageStep(layout.LargeStep);
     setValue(0);
     setFocusPolicy(Qt::StrongFocus);
     // A scroll bar's keys are inverted by default; the right arrow must go towards "遅い".
