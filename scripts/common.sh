@@ -36,6 +36,12 @@ MURUTEKA_TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libxdamage-dev openbox
 MURUTEKA_DESKTOP_PACKAGES=(mutter xwayland dbus pipewire wireplumber gnome-settings-daemon
     kwin-wayland kwin-style-breeze x11-utils)
 
+# What the web page is built and served with: emscripten, and Python's static file server.
+MURUTEKA_WEB_PACKAGES=(cmake ninja-build emscripten python3)
+# What its browser tests need besides: headless Chromium and Firefox ESR, driven over their
+# WebSocket protocols by the tests' harness, which Qt WebSockets gives.
+MURUTEKA_WEB_TEST_PACKAGES=(chromium firefox-esr qt6-websockets-dev)
+
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
     local missing=() package
@@ -59,4 +65,15 @@ ensure_packages() {
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# Builds the web page in build/web with emscripten; the site is left in build/web/site.
+build_web() {
+    local build="$MURUTEKA_ROOT/build/web"
+    # emscripten's tools load Debian's node modules (acorn), wherever node itself came from.
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S "$MURUTEKA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DMURUTEKA_WERROR=ON >/dev/null
+    cmake --build "$build" --parallel "$(build_jobs)" >&2
+    echo "$build/site"
 }
