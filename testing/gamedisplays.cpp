@@ -5,6 +5,10 @@
 #include "swaygame.h"
 #include "x11game.h"
 
+#ifdef MURUTEKA_WEB_TESTS
+#include "chromiumgame.h"
+#endif
+
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
 {
     if (backend == QLatin1String("x11")) {
@@ -22,12 +26,21 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("kwin") || backend == QLatin1String("kwin-xwayland")) {
         return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
     }
+#ifdef MURUTEKA_WEB_TESTS
+    if (backend == QLatin1String("chromium")) {
+        return std::make_unique<ChromiumDisplay>();
+    }
+#endif
     return nullptr;
 }
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"),    QStringLiteral("wayland"),
-            QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
-            QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland")};
+    QStringList backends{QStringLiteral("x11"),    QStringLiteral("wayland"),
+                         QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
+                         QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland")};
+#ifdef MURUTEKA_WEB_TESTS
+    backends << QStringLiteral("chromium");
+#endif
+    return backends;
 }

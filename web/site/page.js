@@ -10,6 +10,14 @@
     const buttonIndex = { Command1: 0, Command2: 1 };
     const alignments = ['left', 'center', 'right'];
 
+    // The area sits in the middle of the page on whole pixels, so that the bar stays sharp.
+    function centre() {
+        form.style.left = Math.max(0, Math.floor((window.innerWidth - 638) / 2)) + 'px';
+        form.style.top = Math.max(0, Math.floor((window.innerHeight - 444) / 2)) + 'px';
+    }
+    centre();
+    window.addEventListener('resize', centre);
+
     const scale = window.devicePixelRatio || 1;
     bar.width = Math.round(638 * scale);
     bar.height = Math.round(444 * scale);
@@ -76,6 +84,20 @@
                 setLevel(+slider.value + (event.key === 'PageUp' ? largeStep : -largeStep));
             }
         });
+        // A click in the track beside the thumb is a large step towards the click, as on the
+        // desktop; the thumb itself is dragged.
+        const thumb = 17;
+        slider.addEventListener('mousedown', (event) => {
+            const box = slider.getBoundingClientRect();
+            const span = +slider.max - +slider.min;
+            const left = box.left + ((+slider.value - +slider.min) / span) * (box.width - thumb);
+            if (event.button !== 0 || (event.clientX >= left && event.clientX < left + thumb)) {
+                return;
+            }
+            event.preventDefault();
+            slider.focus({ preventScroll: true });
+            setLevel(+slider.value + (event.clientX < left ? -largeStep : largeStep));
+        });
         // One notch of the wheel is one level; down (or right) goes towards 遅い.
         const notch = [100, 3, 1];
         let remainder = 0;
@@ -138,6 +160,14 @@
         },
     };
 
+    worker.onerror = (error) => console.error('the game stopped:', error.message);
+    // A page under test ends its own match after ?deadline= seconds, however busy the match
+    // keeps the browser.
+    const deadline = Number(new URLSearchParams(location.search).get('deadline'));
+    if (deadline > 0) {
+        setTimeout(() => worker.terminate(), deadline * 1000);
+    }
+
     worker.onmessage = (message) => {
         for (const change of message.data) {
             changes[change[0]](...change.slice(1));
@@ -150,7 +180,7 @@
     const mainRow = { Digit1: 49, Digit2: 50, Digit3: 51 };
     const keypad = { Numpad1: 97, Numpad2: 98, Numpad3: 99 };
     function gameKey(event) {
-        if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) {
+        if (event.isComposing) {
             return 0;
         }
         if (event.code in mainRow) {
@@ -167,7 +197,11 @@
     document.addEventListener('keydown', (event) => {
         const code = gameKey(event);
         if (code !== 0) {
-            event.preventDefault();
+            // As on the desktop the digits play whatever modifiers are held; with Ctrl, Alt or
+            // the system key they are still the browser's shortcuts.
+            if (!event.ctrlKey && !event.altKey && !event.metaKey) {
+                event.preventDefault();
+            }
             post('key', code);
         } else if (event.key === 'Tab' && form.contains(document.activeElement)) {
             // The control that holds the focus keeps it.
