@@ -110,7 +110,7 @@ QByteArray Get(const QUrl &url, int timeoutMs)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
+    QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
     reply->deleteLater();
     return body;
 }
