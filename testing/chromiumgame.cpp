@@ -1,5 +1,7 @@
 #include "chromiumgame.h"
 
+#include "firefoxgame.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,7 +119,7 @@ QByteArray Get(const QUrl &url, int timeoutMs)
 
 } // namespace
 
-ChromiumDisplay::ChromiumDisplay()
+BrowserDisplay::BrowserDisplay(QString browser) : browser_(std::move(browser))
 {
     const QString site = qEnvironmentVariable("MURUTEKA_WEB_SITE");
     if (site.isEmpty() || !QFile::exists(site + QLatin1String("/index.html"))) {
@@ -126,8 +128,10 @@ ChromiumDisplay::ChromiumDisplay()
                        .arg(site);
         return;
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
-        failure_ = QStringLiteral("no chromium: install Debian's chromium");
+    const QString program = browser_ == QLatin1String("firefox") ? QStringLiteral("firefox-esr")
+                                                                 : QStringLiteral("chromium");
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        failure_ = QStringLiteral("no %1: install Debian's %1").arg(program);
         return;
     }
     // Port 0 lets the system choose; the server says which it took.
@@ -154,7 +158,7 @@ ChromiumDisplay::ChromiumDisplay()
                    .arg(QString::fromUtf8(said), QString::fromUtf8(server_.readAllStandardError()));
 }
 
-ChromiumDisplay::~ChromiumDisplay()
+BrowserDisplay::~BrowserDisplay()
 {
     if (server_.state() != QProcess::NotRunning) {
         server_.terminate();
@@ -162,13 +166,16 @@ ChromiumDisplay::~ChromiumDisplay()
     }
 }
 
-bool ChromiumDisplay::IsRunning() const
+bool BrowserDisplay::IsRunning() const
 {
     return !address_.isEmpty() && server_.state() == QProcess::Running;
 }
 
-std::unique_ptr<GameUnderTest> ChromiumDisplay::NewGame(const QString & /*binary*/)
+std::unique_ptr<GameUnderTest> BrowserDisplay::NewGame(const QString & /*binary*/)
 {
+    if (browser_ == QLatin1String("firefox")) {
+        return std::make_unique<FirefoxGame>(address_);
+    }
     return std::make_unique<ChromiumGame>(address_);
 }
 

@@ -10,25 +10,27 @@
 #include <QRect>
 #include <QTemporaryDir>
 
-// The web page's site served on 127.0.0.1 by Python's static server, for a headless Chromium
-// that each game starts afresh. MURUTEKA_WEB_SITE names the site's folder.
-class ChromiumDisplay : public GameDisplay
+// The web page's site served on 127.0.0.1 by Python's static server, for a headless browser
+// that each game starts afresh: "chromium" or "firefox". MURUTEKA_WEB_SITE names the site's
+// folder.
+class BrowserDisplay : public GameDisplay
 {
 public:
-    ChromiumDisplay();
-    ~ChromiumDisplay() override;
-    ChromiumDisplay(const ChromiumDisplay &) = delete;
-    ChromiumDisplay &operator=(const ChromiumDisplay &) = delete;
-    ChromiumDisplay(ChromiumDisplay &&) = delete;
-    ChromiumDisplay &operator=(ChromiumDisplay &&) = delete;
+    explicit BrowserDisplay(QString browser);
+    ~BrowserDisplay() override;
+    BrowserDisplay(const BrowserDisplay &) = delete;
+    BrowserDisplay &operator=(const BrowserDisplay &) = delete;
+    BrowserDisplay(BrowserDisplay &&) = delete;
+    BrowserDisplay &operator=(BrowserDisplay &&) = delete;
 
-    QString Name() const override { return QStringLiteral("chromium"); }
+    QString Name() const override { return browser_; }
     bool IsRunning() const override;
     QString Failure() const override { return failure_; }
     // The game is the page: `binary` is not used.
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
 
 private:
+    QString browser_;
     QProcess server_;
     QString address_;
     QString failure_;

@@ -60,8 +60,7 @@ void DevTools::Receive(const QString &message)
         if (unawaited_.erase(id) == 0) {
             answers_[id] = object;
         } else if (object.contains(QLatin1String("error"))) {
-            pageErrors_ << QString::fromUtf8(
-                QJsonDocument(object.value(QLatin1String("error")).toObject()).toJson());
+            pageErrors_ << QString::fromUtf8(QJsonDocument(object).toJson());
         }
         return;
     }
@@ -69,6 +68,9 @@ void DevTools::Receive(const QString &message)
     const QJsonObject params = object.value(QLatin1String("params")).toObject();
     if (method == QLatin1String("Runtime.exceptionThrown")) {
         pageErrors_ << Described(params.value(QLatin1String("exceptionDetails")).toObject());
+    } else if (method == QLatin1String("log.entryAdded") &&
+               params.value(QLatin1String("level")).toString() == QLatin1String("error")) {
+        pageErrors_ << params.value(QLatin1String("text")).toString();
     } else if (method == QLatin1String("Runtime.consoleAPICalled") &&
                params.value(QLatin1String("type")).toString() == QLatin1String("error")) {
         QStringList words;
@@ -100,9 +102,8 @@ std::optional<QJsonObject> DevTools::Call(const QString &method, const QJsonObje
     const QJsonObject answer = answers_[id];
     answers_.erase(id);
     if (answer.contains(QLatin1String("error"))) {
-        failure_ = QStringLiteral("%1: %2").arg(
-            method, QString::fromUtf8(
-                        QJsonDocument(answer.value(QLatin1String("error")).toObject()).toJson()));
+        failure_ =
+            QStringLiteral("%1: %2").arg(method, QString::fromUtf8(QJsonDocument(answer).toJson()));
         return std::nullopt;
     }
     return answer.value(QLatin1String("result")).toObject();

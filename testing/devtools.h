@@ -12,8 +12,9 @@
 #include <optional>
 #include <set>
 
-// A connection to a browser's page over a WebSocket JSON protocol, command by command: Chromium's
-// DevTools protocol. The errors the page reports (exceptions, console errors) are kept.
+// A connection to a browser over a WebSocket JSON protocol, command by command: Chromium's
+// DevTools protocol or WebDriver BiDi, which frame commands and answers alike. The errors the
+// page reports (exceptions, console errors) are kept.
 class DevTools : public QObject
 {
 public:

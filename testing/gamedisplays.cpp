@@ -27,8 +27,8 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
         return std::make_unique<KWinDisplay>(backend == QLatin1String("kwin-xwayland"));
     }
 #ifdef MURUTEKA_WEB_TESTS
-    if (backend == QLatin1String("chromium")) {
-        return std::make_unique<ChromiumDisplay>();
+    if (backend == QLatin1String("chromium") || backend == QLatin1String("firefox")) {
+        return std::make_unique<BrowserDisplay>(backend);
     }
 #endif
     return nullptr;
@@ -40,7 +40,7 @@ QStringList DisplayBackends()
                          QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
                          QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland")};
 #ifdef MURUTEKA_WEB_TESTS
-    backends << QStringLiteral("chromium");
+    backends << QStringLiteral("chromium") << QStringLiteral("firefox");
 #endif
     return backends;
 }

@@ -126,6 +126,24 @@
             button.addEventListener('click', confirmSpeed);
         } else {
             button.addEventListener('click', () => post('click', buttonIndex[name]));
+            // Enter presses the button at once and Space when let go, in every browser alike.
+            let spaceDown = false;
+            button.addEventListener('keydown', (event) => {
+                if (event.key === 'Enter') {
+                    event.preventDefault();
+                    post('click', buttonIndex[name]);
+                } else if (event.key === ' ') {
+                    event.preventDefault();
+                    spaceDown = true;
+                }
+            });
+            button.addEventListener('keyup', (event) => {
+                if (event.key === ' ' && spaceDown) {
+                    event.preventDefault();
+                    spaceDown = false;
+                    post('click', buttonIndex[name]);
+                }
+            });
         }
     }
 
