@@ -5,6 +5,10 @@
 // The functions below run in the Worker's JavaScript, beside worker.js.
 
 // NOLINTBEGIN
+// Newer emscripten links the runtime's string helpers only when asked for them.
+#ifdef EM_JS_DEPS
+EM_JS_DEPS(muruteka_page, "$UTF8ToString,$UTF16ToString");
+#endif
 // clang-format off
 EM_JS(void, page_font, (const char *family, int length), {
     murutekaBatch.push(['font', UTF8ToString(family, length)]);
