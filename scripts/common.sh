@@ -52,6 +52,12 @@ MURUTEKA_SCREENREADER_PACKAGES=(orca speech-dispatcher speech-dispatcher-espeak-
 MURUTEKA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3-pefile
     wine wine64 fonts-wine fonts-ipafont-gothic)
 
+# What the web page is built and served with: emscripten, and Python's static file server.
+MURUTEKA_WEB_PACKAGES=(cmake ninja-build emscripten python3)
+# What its browser tests need besides: headless Chromium and Firefox ESR, driven over their
+# WebSocket protocols by the tests' harness, which Qt WebSockets gives.
+MURUTEKA_WEB_TEST_PACKAGES=(chromium firefox-esr qt6-websockets-dev)
+
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {
     local missing=() package
@@ -75,4 +81,15 @@ ensure_packages() {
 
 build_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# Builds the web page in build/web with emscripten; the site is left in build/web/site.
+build_web() {
+    local build="$MURUTEKA_ROOT/build/web"
+    # emscripten's tools load Debian's node modules (acorn), wherever node itself came from.
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S "$MURUTEKA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DMURUTEKA_WERROR=ON >/dev/null
+    cmake --build "$build" --parallel "$(build_jobs)" >&2
+    echo "$build/site"
 }

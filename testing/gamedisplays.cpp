@@ -6,6 +6,10 @@
 #include "winegame.h"
 #include "x11game.h"
 
+#ifdef MURUTEKA_WEB_TESTS
+#include "chromiumgame.h"
+#endif
+
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
 {
     if (backend == QLatin1String("x11")) {
@@ -26,13 +30,22 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
     if (backend == QLatin1String("wine")) {
         return std::make_unique<WineDisplay>();
     }
+#ifdef MURUTEKA_WEB_TESTS
+    if (backend == QLatin1String("chromium") || backend == QLatin1String("firefox")) {
+        return std::make_unique<BrowserDisplay>(backend);
+    }
+#endif
     return nullptr;
 }
 
 QStringList DisplayBackends()
 {
-    return {QStringLiteral("x11"),    QStringLiteral("wayland"),
-            QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
-            QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland"),
-            QStringLiteral("wine")};
+    QStringList backends{QStringLiteral("x11"),    QStringLiteral("wayland"),
+                         QStringLiteral("mutter"), QStringLiteral("mutter-wayland"),
+                         QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland"),
+                         QStringLiteral("wine")};
+#ifdef MURUTEKA_WEB_TESTS
+    backends << QStringLiteral("chromium") << QStringLiteral("firefox");
+#endif
+    return backends;
 }

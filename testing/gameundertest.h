@@ -63,6 +63,9 @@ public:
     virtual bool Release(GameKey key) = 0;
     bool Tap(GameKey key) { return Press(key) && Release(key); }
     virtual bool SetNumLock(bool on) = 0;
+    // Whether Num Lock stays on while Shift is held, as on a real keyboard; not where the keys
+    // are events that cannot carry the lock's state.
+    virtual bool HoldsNumLock() const { return true; }
     // Whether a key reaches the game within a few of its fastest steps, so that a player can
     // answer before the line has run out: not where the keys queue behind a busy compositor.
     virtual bool KeysKeepPace() const { return true; }

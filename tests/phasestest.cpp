@@ -222,6 +222,11 @@ void PhasesTest::keysPlayForTheirPlayer()
     QFETCH(bool, numLock);
     QFETCH(int, direction);
 
+    const bool shifted = held.contains(GameKey::LeftShift) || held.contains(GameKey::RightShift);
+    if (numLock && shifted && key >= GameKey::Pad1 && key <= GameKey::Pad3 &&
+        !game_->HoldsNumLock()) {
+        QSKIP("this backend's keys cannot carry Num Lock, which Shift with the keypad needs");
+    }
     QVERIFY(game_->SetNumLock(numLock));
     for (const GameKey modifier : held) {
         QVERIFY(game_->Press(modifier));

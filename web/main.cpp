@@ -1,0 +1,7 @@
+#include "web/form1.h"
+
+int main()
+{
+    Form1 form;
+    form.Run();
+}
