@@ -254,21 +254,25 @@ void PhasesTest::keysPlayForTheirPlayer()
 void PhasesTest::handLabelsShowEachHand()
 {
     // Both players pick the same hand, so the line hardly moves while the test reads the
-    // labels; the second player's key comes first, so their first hand shows on an empty label.
+    // labels. The second player's key comes first, so that their first hand shows on an empty
+    // label; between the two keys of a later pick the one who changed first wins the steps, so
+    // the players take turns at changing first, and what the line moves while a key is on its
+    // way evens out instead of adding up on a display whose keys come slowly.
     struct Pick
     {
         GameKey first;
         GameKey second;
+        bool secondChangesFirst;
     };
-    const Pick picks[] = {{GameKey::Main2, GameKey::Pad2},
-                          {GameKey::Main1, GameKey::Pad1},
-                          {GameKey::Main3, GameKey::Pad3},
-                          {GameKey::Main2, GameKey::Pad2}};
+    const Pick picks[] = {{GameKey::Main2, GameKey::Pad2, true},
+                          {GameKey::Main1, GameKey::Pad1, true},
+                          {GameKey::Main3, GameKey::Pad3, false},
+                          {GameKey::Main2, GameKey::Pad2, true}};
     QList<QImage> shown; // the hand's name as Label3 shows it, cut to its ink
     for (const Pick &pick : picks) {
         const QImage before = Grab(Hand1);
-        game_->Tap(pick.second);
-        game_->Tap(pick.first);
+        game_->Tap(pick.secondChangesFirst ? pick.second : pick.first);
+        game_->Tap(pick.secondChangesFirst ? pick.first : pick.second);
         QImage name;
         VERIFY_SEEN(player_->WaitFor([this, &before, &name] { return HandsAgree(before, &name); },
                                      "both hand labels to show the new hand"));
