@@ -1,9 +1,5 @@
 #include "chromiumgame.h"
 
-#include "firefoxgame.h"
-
-#include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -11,16 +7,12 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
 
 namespace {
-
-constexpr int StartTimeoutMs = 30000;
 
 // A key as a browser's event names it: its value, its place, the Windows key code, where it
 // lies (0 standard, 1 left, 3 keypad) and the text it types.
@@ -119,91 +111,12 @@ QByteArray Get(const QUrl &url, int timeoutMs)
 
 } // namespace
 
-BrowserDisplay::BrowserDisplay(QString browser) : browser_(std::move(browser))
-{
-    const QString site = qEnvironmentVariable("MURUTEKA_WEB_SITE");
-    if (site.isEmpty() || !QFile::exists(site + QLatin1String("/index.html"))) {
-        failure_ = QStringLiteral("no web site in MURUTEKA_WEB_SITE (\"%1\"): build it with "
-                                  "scripts/package web")
-                       .arg(site);
-        return;
-    }
-    const QString program = browser_ == QLatin1String("firefox") ? QStringLiteral("firefox-esr")
-                                                                 : QStringLiteral("chromium");
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        failure_ = QStringLiteral("no %1: install Debian's %1").arg(program);
-        return;
-    }
-    // Port 0 lets the system choose; the server says which it took.
-    server_.setProgram(QStringLiteral("python3"));
-    server_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                          QStringLiteral("0"), QStringLiteral("--bind"),
-                          QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site});
-    server_.setProcessChannelMode(QProcess::SeparateChannels);
-    server_.start();
-    const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-    QByteArray said;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < StartTimeoutMs && server_.state() != QProcess::NotRunning) {
-        server_.waitForReadyRead(100);
-        said += server_.readAllStandardOutput();
-        const QRegularExpressionMatch match = serving.match(QString::fromUtf8(said));
-        if (match.hasMatch()) {
-            address_ = QStringLiteral("http://127.0.0.1:%1/").arg(match.captured(1));
-            return;
-        }
-    }
-    failure_ = QStringLiteral("the site's server did not start: %1 %2")
-                   .arg(QString::fromUtf8(said), QString::fromUtf8(server_.readAllStandardError()));
-}
+ChromiumGame::ChromiumGame(QString address)
+    : BrowserGame(std::move(address), QStringLiteral("chromium"), QStringLiteral("chromium"))
+{}
 
-BrowserDisplay::~BrowserDisplay()
+QStringList ChromiumGame::Flags() const
 {
-    if (server_.state() != QProcess::NotRunning) {
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-}
-
-bool BrowserDisplay::IsRunning() const
-{
-    return !address_.isEmpty() && server_.state() == QProcess::Running;
-}
-
-std::unique_ptr<GameUnderTest> BrowserDisplay::NewGame(const QString & /*binary*/)
-{
-    if (browser_ == QLatin1String("firefox")) {
-        return std::make_unique<FirefoxGame>(address_);
-    }
-    return std::make_unique<ChromiumGame>(address_);
-}
-
-ChromiumGame::ChromiumGame(QString address) : address_(std::move(address)) {}
-
-ChromiumGame::~ChromiumGame()
-{
-    EndBrowser(StartTimeoutMs);
-}
-
-void ChromiumGame::EndBrowser(int timeoutMs)
-{
-    if (browser_.IsRunning()) {
-        browser_.Process().terminate();
-        browser_.Process().waitForFinished(timeoutMs);
-    }
-    // Its network service may still write its state for a moment after the browser is gone.
-    QElapsedTimer clock;
-    clock.start();
-    while (!QDir(profile_.path()).removeRecursively() && clock.elapsed() < timeoutMs) {
-        QThread::msleep(20);
-    }
-}
-
-bool ChromiumGame::Start(const QStringList &environment, const QStringList &arguments)
-{
-    QProcess &process = browser_.Process();
-    process.setProgram(QStringLiteral("chromium"));
     QStringList flags{QStringLiteral("--headless"),
                       QStringLiteral("--disable-gpu"),
                       QStringLiteral("--no-first-run"),
@@ -212,54 +125,18 @@ bool ChromiumGame::Start(const QStringList &environment, const QStringList &argu
                       QStringLiteral("--disable-sync"),
                       QStringLiteral("--window-size=800,600"),
                       QStringLiteral("--remote-debugging-port=0"),
-                      QStringLiteral("--user-data-dir=%1").arg(profile_.path())};
+                      QStringLiteral("--user-data-dir=%1").arg(Profile().path())};
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0) {
         flags << QStringLiteral("--no-sandbox");
     }
-    process.setArguments(flags + arguments + QStringList{QStringLiteral("about:blank")});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    ApplySettings(env, environment);
-    process.setProcessEnvironment(env);
-    if (!browser_.Launch()) {
-        ending_ = QStringLiteral("chromium did not start");
-        return false;
-    }
-    if (!ConnectToPage(StartTimeoutMs)) {
-        return false;
-    }
-    page_.Call(QStringLiteral("Runtime.enable"));
-    // The page ends its own match after the deadline, however busy it keeps the browser.
-    const QString url = address_ + QStringLiteral("?deadline=%1").arg(DeadlineSeconds);
-    if (!page_.Call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}})) {
-        ending_ = page_.Failure();
-        return false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const QString area =
-        QStringLiteral("(() => { const form = document.getElementById('Form1');"
-                       " if (!form || !document.getElementById('Label1')) return null;"
-                       " const box = form.getBoundingClientRect();"
-                       " return [box.left, box.top, box.width, box.height]; })()");
-    while (clock.elapsed() < StartTimeoutMs) {
-        const std::optional<QJsonValue> box = page_.Evaluate(area);
-        if (box && box->isArray()) {
-            const QJsonArray values = box->toArray();
-            client_ = QRect(qRound(values.at(0).toDouble()), qRound(values.at(1).toDouble()),
-                            qRound(values.at(2).toDouble()), qRound(values.at(3).toDouble()));
-            return true;
-        }
-        QThread::msleep(5);
-    }
-    ending_ = QStringLiteral("the page built no form: %1").arg(page_.Failure());
-    return false;
+    return flags;
 }
 
-bool ChromiumGame::ConnectToPage(int timeoutMs)
+bool ChromiumGame::Connect(int timeoutMs)
 {
     // Chromium writes the port it listens on, and the browser's path, to this file.
-    const QString portFile = profile_.filePath(QStringLiteral("DevToolsActivePort"));
+    const QString portFile = Profile().filePath(QStringLiteral("DevToolsActivePort"));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
@@ -274,47 +151,53 @@ bool ChromiumGame::ConnectToPage(int timeoutMs)
                 if (object.value(QLatin1String("type")).toString() == QLatin1String("page")) {
                     const QUrl socket(
                         object.value(QLatin1String("webSocketDebuggerUrl")).toString());
-                    if (page_.Open(socket, timeoutMs)) {
-                        return true;
+                    if (!Connection().Open(socket, timeoutMs)) {
+                        SetEnding(Connection().Failure());
+                        return false;
                     }
-                    ending_ = page_.Failure();
-                    return false;
+                    Connection().Call(QStringLiteral("Runtime.enable"));
+                    return true;
                 }
             }
         }
-        if (!browser_.IsRunning()) {
-            ending_ = QStringLiteral("chromium ended: %1").arg(browser_.Errors().right(2000));
+        if (!Browser().IsRunning()) {
+            SetEnding(QStringLiteral("chromium ended: %1").arg(Browser().Errors().right(2000)));
             return false;
         }
         QThread::msleep(20);
     }
-    ending_ =
-        QStringLiteral("chromium's DevTools did not answer: %1").arg(browser_.Errors().right(2000));
+    SetEnding(QStringLiteral("chromium's DevTools did not answer: %1")
+                  .arg(Browser().Errors().right(2000)));
     return false;
 }
 
-QImage ChromiumGame::Grab(const QRect &area) const
+bool ChromiumGame::Navigate(const QString &url)
 {
-    const QRect wanted = area.translated(client_.topLeft());
-    const std::optional<QJsonObject> shot = page_.Call(
+    return Connection()
+        .Call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}})
+        .has_value();
+}
+
+std::optional<QJsonValue> ChromiumGame::Evaluate(const QString &expression) const
+{
+    return Connection().Evaluate(expression);
+}
+
+std::optional<QJsonObject> ChromiumGame::Screenshot(const QRect &area) const
+{
+    return Connection().Call(
         QStringLiteral("Page.captureScreenshot"),
         {{QStringLiteral("format"), QStringLiteral("png")},
-         {QStringLiteral("clip"), QJsonObject{{QStringLiteral("x"), wanted.x()},
-                                              {QStringLiteral("y"), wanted.y()},
-                                              {QStringLiteral("width"), wanted.width()},
-                                              {QStringLiteral("height"), wanted.height()},
+         {QStringLiteral("clip"), QJsonObject{{QStringLiteral("x"), area.x()},
+                                              {QStringLiteral("y"), area.y()},
+                                              {QStringLiteral("width"), area.width()},
+                                              {QStringLiteral("height"), area.height()},
                                               {QStringLiteral("scale"), 1}}}});
-    if (!shot) {
-        return {};
-    }
-    const QByteArray png =
-        QByteArray::fromBase64(shot->value(QLatin1String("data")).toString().toLatin1());
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 bool ChromiumGame::SendKey(GameKey key, bool down)
 {
-    const BrowserKey named = KeyOf(key, numLock_);
+    const BrowserKey named = KeyOf(key, NumLock());
     if (named.KeyCode == 0) {
         return false;
     }
@@ -345,70 +228,33 @@ bool ChromiumGame::SendKey(GameKey key, bool down)
     // A key is let go without waiting for the page's answer, which comes a frame later: the
     // next key then follows within a frame, as a player's fingers do.
     if (!down) {
-        return page_.Send(QStringLiteral("Input.dispatchKeyEvent"), event);
+        return Connection().Send(QStringLiteral("Input.dispatchKeyEvent"), event);
     }
-    return page_.Call(QStringLiteral("Input.dispatchKeyEvent"), event).has_value();
+    return Connection().Call(QStringLiteral("Input.dispatchKeyEvent"), event).has_value();
 }
 
-bool ChromiumGame::Press(GameKey key)
+bool ChromiumGame::ClickPage(QPoint at)
 {
-    return SendKey(key, true);
-}
-
-bool ChromiumGame::Release(GameKey key)
-{
-    return SendKey(key, false);
-}
-
-bool ChromiumGame::SetNumLock(bool on)
-{
-    numLock_ = on;
-    return true;
-}
-
-bool ChromiumGame::Click(QPoint at)
-{
-    const QPoint point = at + client_.topLeft();
     for (const char *type : {"mousePressed", "mouseReleased"}) {
         const QJsonObject event{{QStringLiteral("type"), QLatin1String(type)},
-                                {QStringLiteral("x"), point.x()},
-                                {QStringLiteral("y"), point.y()},
+                                {QStringLiteral("x"), at.x()},
+                                {QStringLiteral("y"), at.y()},
                                 {QStringLiteral("button"), QStringLiteral("left")},
                                 {QStringLiteral("buttons"), 1},
                                 {QStringLiteral("clickCount"), 1}};
-        if (!page_.Call(QStringLiteral("Input.dispatchMouseEvent"), event)) {
+        if (!Connection().Call(QStringLiteral("Input.dispatchMouseEvent"), event)) {
             return false;
         }
     }
     return true;
 }
 
-bool ChromiumGame::RequestClose()
+bool ChromiumGame::ClosePage()
 {
-    // As a player closes the tab.
-    closed_ = page_.Call(QStringLiteral("Page.close")).has_value();
-    return closed_;
+    return Connection().Call(QStringLiteral("Page.close")).has_value();
 }
 
-bool ChromiumGame::EndsCleanly(int timeoutMs)
+bool ChromiumGame::WaitForPageClose(int timeoutMs)
 {
-    const bool pageClosed = closed_ && page_.WaitForClose(timeoutMs);
-    const QStringList errors = page_.PageErrors();
-    EndBrowser(timeoutMs);
-    if (!pageClosed) {
-        ending_ = QStringLiteral("the page did not close");
-        return false;
-    }
-    if (!errors.isEmpty()) {
-        ending_ = QStringLiteral("the page reported errors");
-        return false;
-    }
-    ending_ = QStringLiteral("the page closed");
-    endedCleanly_ = true;
-    return true;
-}
-
-QString ChromiumGame::Errors()
-{
-    return page_.PageErrors().join(QLatin1Char('\n'));
+    return Connection().WaitForClose(timeoutMs);
 }

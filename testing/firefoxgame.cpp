@@ -1,8 +1,5 @@
 #include "firefoxgame.h"
 
-#include "chromiumgame.h"
-
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,8 +7,6 @@
 #include <QThread>
 
 namespace {
-
-constexpr int StartTimeoutMs = 30000;
 
 // WebDriver's value of a key: a character, or one of the code points it gives the keys that type
 // none, each with its place on the keyboard (the keypad's End is Numpad1's).
@@ -64,75 +59,18 @@ QString ValueOf(GameKey key, bool numLock)
 
 } // namespace
 
-FirefoxGame::FirefoxGame(QString address) : address_(std::move(address)) {}
+FirefoxGame::FirefoxGame(QString address)
+    : BrowserGame(std::move(address), QStringLiteral("firefox"), QStringLiteral("firefox-esr"))
+{}
 
-FirefoxGame::~FirefoxGame()
+QStringList FirefoxGame::Flags() const
 {
-    EndBrowser(StartTimeoutMs);
-}
-
-void FirefoxGame::EndBrowser(int timeoutMs)
-{
-    if (process_.IsRunning()) {
-        process_.Process().terminate();
-        process_.Process().waitForFinished(timeoutMs);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    while (!QDir(profile_.path()).removeRecursively() && clock.elapsed() < timeoutMs) {
-        QThread::msleep(20);
-    }
-}
-
-bool FirefoxGame::Start(const QStringList &environment, const QStringList &arguments)
-{
-    QProcess &process = process_.Process();
-    process.setProgram(QStringLiteral("firefox-esr"));
-    const QStringList flags{QStringLiteral("--headless"),
-                            QStringLiteral("--no-remote"),
-                            QStringLiteral("--profile"),
-                            profile_.path(),
-                            QStringLiteral("--window-size=800,600"),
-                            QStringLiteral("--remote-debugging-port=0")};
-    process.setArguments(flags + arguments + QStringList{QStringLiteral("about:blank")});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    ApplySettings(env, environment);
-    process.setProcessEnvironment(env);
-    if (!process_.Launch()) {
-        ending_ = QStringLiteral("firefox did not start");
-        return false;
-    }
-    if (!Connect(StartTimeoutMs)) {
-        return false;
-    }
-    const QString url =
-        address_ + QStringLiteral("?deadline=%1").arg(ChromiumGame::DeadlineSeconds);
-    if (!browser_.Call(QStringLiteral("browsingContext.navigate"),
-                       {{QStringLiteral("context"), context_},
-                        {QStringLiteral("url"), url},
-                        {QStringLiteral("wait"), QStringLiteral("complete")}})) {
-        ending_ = browser_.Failure();
-        return false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const QString area =
-        QStringLiteral("(() => { const form = document.getElementById('Form1');"
-                       " if (!form || !document.getElementById('Label1')) return null;"
-                       " const box = form.getBoundingClientRect();"
-                       " return [box.left, box.top, box.width, box.height]; })()");
-    while (clock.elapsed() < StartTimeoutMs) {
-        const std::optional<QJsonValue> box = Evaluate(area);
-        if (box && box->isArray()) {
-            const QJsonArray values = box->toArray();
-            client_ = QRect(qRound(values.at(0).toDouble()), qRound(values.at(1).toDouble()),
-                            qRound(values.at(2).toDouble()), qRound(values.at(3).toDouble()));
-            return true;
-        }
-        QThread::msleep(5);
-    }
-    ending_ = QStringLiteral("the page built no form: %1").arg(browser_.Failure());
-    return false;
+    return {QStringLiteral("--headless"),
+            QStringLiteral("--no-remote"),
+            QStringLiteral("--profile"),
+            Profile().path(),
+            QStringLiteral("--window-size=800,600"),
+            QStringLiteral("--remote-debugging-port=0")};
 }
 
 bool FirefoxGame::Connect(int timeoutMs)
@@ -143,29 +81,29 @@ bool FirefoxGame::Connect(int timeoutMs)
     clock.start();
     QString socket;
     while (socket.isEmpty()) {
-        const QRegularExpressionMatch match = listening.match(process_.Errors());
+        const QRegularExpressionMatch match = listening.match(Browser().Errors());
         if (match.hasMatch()) {
             socket = match.captured(1);
-        } else if (!process_.IsRunning() || clock.elapsed() > timeoutMs) {
-            ending_ = QStringLiteral("firefox's WebDriver BiDi did not answer: %1")
-                          .arg(process_.Errors().right(2000));
+        } else if (!Browser().IsRunning() || clock.elapsed() > timeoutMs) {
+            SetEnding(QStringLiteral("firefox's WebDriver BiDi did not answer: %1")
+                          .arg(Browser().Errors().right(2000)));
             return false;
         } else {
             QThread::msleep(20);
         }
     }
-    if (!browser_.Open(QUrl(socket + QStringLiteral("/session")), timeoutMs) ||
-        !browser_.Call(QStringLiteral("session.new"),
-                       {{QStringLiteral("capabilities"), QJsonObject()}})) {
-        ending_ = browser_.Failure();
+    if (!Connection().Open(QUrl(socket + QStringLiteral("/session")), timeoutMs) ||
+        !Connection().Call(QStringLiteral("session.new"),
+                           {{QStringLiteral("capabilities"), QJsonObject()}})) {
+        SetEnding(Connection().Failure());
         return false;
     }
-    browser_.Call(QStringLiteral("session.subscribe"),
-                  {{QStringLiteral("events"), QJsonArray{QStringLiteral("log.entryAdded")}}});
+    Connection().Call(QStringLiteral("session.subscribe"),
+                      {{QStringLiteral("events"), QJsonArray{QStringLiteral("log.entryAdded")}}});
     const std::optional<QJsonObject> tree =
-        browser_.Call(QStringLiteral("browsingContext.getTree"));
+        Connection().Call(QStringLiteral("browsingContext.getTree"));
     if (!tree) {
-        ending_ = browser_.Failure();
+        SetEnding(Connection().Failure());
         return false;
     }
     context_ = tree->value(QLatin1String("contexts"))
@@ -177,9 +115,19 @@ bool FirefoxGame::Connect(int timeoutMs)
     return !context_.isEmpty();
 }
 
+bool FirefoxGame::Navigate(const QString &url)
+{
+    return Connection()
+        .Call(QStringLiteral("browsingContext.navigate"),
+              {{QStringLiteral("context"), context_},
+               {QStringLiteral("url"), url},
+               {QStringLiteral("wait"), QStringLiteral("complete")}})
+        .has_value();
+}
+
 std::optional<QJsonValue> FirefoxGame::Evaluate(const QString &expression) const
 {
-    const std::optional<QJsonObject> result = browser_.Call(
+    const std::optional<QJsonObject> result = Connection().Call(
         QStringLiteral("script.evaluate"),
         {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(%1)").arg(expression)},
          {QStringLiteral("target"), QJsonObject{{QStringLiteral("context"), context_}}},
@@ -194,28 +142,21 @@ std::optional<QJsonValue> FirefoxGame::Evaluate(const QString &expression) const
     return document.array().at(0);
 }
 
-QImage FirefoxGame::Grab(const QRect &area) const
+std::optional<QJsonObject> FirefoxGame::Screenshot(const QRect &area) const
 {
-    const QRect wanted = area.translated(client_.topLeft());
-    const std::optional<QJsonObject> shot = browser_.Call(
+    return Connection().Call(
         QStringLiteral("browsingContext.captureScreenshot"),
         {{QStringLiteral("context"), context_},
          {QStringLiteral("clip"), QJsonObject{{QStringLiteral("type"), QStringLiteral("box")},
-                                              {QStringLiteral("x"), wanted.x()},
-                                              {QStringLiteral("y"), wanted.y()},
-                                              {QStringLiteral("width"), wanted.width()},
-                                              {QStringLiteral("height"), wanted.height()}}}});
-    if (!shot) {
-        return {};
-    }
-    const QByteArray png =
-        QByteArray::fromBase64(shot->value(QLatin1String("data")).toString().toLatin1());
-    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+                                              {QStringLiteral("x"), area.x()},
+                                              {QStringLiteral("y"), area.y()},
+                                              {QStringLiteral("width"), area.width()},
+                                              {QStringLiteral("height"), area.height()}}}});
 }
 
 bool FirefoxGame::SendKey(GameKey key, bool down)
 {
-    const QString value = ValueOf(key, numLock_);
+    const QString value = ValueOf(key, NumLock());
     if (value.isEmpty()) {
         return false;
     }
@@ -230,33 +171,16 @@ bool FirefoxGame::SendKey(GameKey key, bool down)
                                 {QStringLiteral("actions"), QJsonArray{action}}}}}};
     // As in Chromium, a key is let go without waiting for the answer.
     if (!down) {
-        return browser_.Send(QStringLiteral("input.performActions"), params);
+        return Connection().Send(QStringLiteral("input.performActions"), params);
     }
-    return browser_.Call(QStringLiteral("input.performActions"), params).has_value();
+    return Connection().Call(QStringLiteral("input.performActions"), params).has_value();
 }
 
-bool FirefoxGame::Press(GameKey key)
+bool FirefoxGame::ClickPage(QPoint at)
 {
-    return SendKey(key, true);
-}
-
-bool FirefoxGame::Release(GameKey key)
-{
-    return SendKey(key, false);
-}
-
-bool FirefoxGame::SetNumLock(bool on)
-{
-    numLock_ = on;
-    return true;
-}
-
-bool FirefoxGame::Click(QPoint at)
-{
-    const QPoint point = at + client_.topLeft();
     const QJsonArray actions{QJsonObject{{QStringLiteral("type"), QStringLiteral("pointerMove")},
-                                         {QStringLiteral("x"), point.x()},
-                                         {QStringLiteral("y"), point.y()}},
+                                         {QStringLiteral("x"), at.x()},
+                                         {QStringLiteral("y"), at.y()}},
                              QJsonObject{{QStringLiteral("type"), QStringLiteral("pointerDown")},
                                          {QStringLiteral("button"), 0}},
                              QJsonObject{{QStringLiteral("type"), QStringLiteral("pointerUp")},
@@ -267,33 +191,15 @@ bool FirefoxGame::Click(QPoint at)
          QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("pointer")},
                                 {QStringLiteral("id"), QStringLiteral("mouse")},
                                 {QStringLiteral("actions"), actions}}}}};
-    return browser_.Call(QStringLiteral("input.performActions"), params).has_value();
+    return Connection().Call(QStringLiteral("input.performActions"), params).has_value();
 }
 
-bool FirefoxGame::RequestClose()
+bool FirefoxGame::ClosePage()
 {
-    // As a player closes the tab; the last tab's close may take the browser with it.
-    closed_ =
-        browser_
-            .Call(QStringLiteral("browsingContext.close"), {{QStringLiteral("context"), context_}})
-            .has_value() ||
-        !browser_.IsOpen();
-    return closed_;
-}
-
-bool FirefoxGame::EndsCleanly(int timeoutMs)
-{
-    const QStringList errors = browser_.PageErrors();
-    EndBrowser(timeoutMs);
-    if (!closed_) {
-        ending_ = QStringLiteral("the page did not close");
-        return false;
-    }
-    if (!errors.isEmpty()) {
-        ending_ = QStringLiteral("the page reported errors");
-        return false;
-    }
-    ending_ = QStringLiteral("the page closed");
-    endedCleanly_ = true;
-    return true;
+    // The last tab's close may take the browser with it.
+    return Connection()
+               .Call(QStringLiteral("browsingContext.close"),
+                     {{QStringLiteral("context"), context_}})
+               .has_value() ||
+           !Connection().IsOpen();
 }

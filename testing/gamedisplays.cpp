@@ -7,7 +7,7 @@
 #include "x11game.h"
 
 #ifdef MURUTEKA_WEB_TESTS
-#include "chromiumgame.h"
+#include "browserdisplay.h"
 #endif
 
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)

@@ -1,0 +1,34 @@
+#ifndef MURUTEKA_TESTING_BROWSERDISPLAY_H
+#define MURUTEKA_TESTING_BROWSERDISPLAY_H
+
+#include "gamedisplay.h"
+
+#include <QProcess>
+
+// The web page's site served on 127.0.0.1 by Python's static server, for a headless browser
+// that each game starts afresh: "chromium" or "firefox". MURUTEKA_WEB_SITE names the site's
+// folder.
+class BrowserDisplay : public GameDisplay
+{
+public:
+    explicit BrowserDisplay(QString browser);
+    ~BrowserDisplay() override;
+    BrowserDisplay(const BrowserDisplay &) = delete;
+    BrowserDisplay &operator=(const BrowserDisplay &) = delete;
+    BrowserDisplay(BrowserDisplay &&) = delete;
+    BrowserDisplay &operator=(BrowserDisplay &&) = delete;
+
+    QString Name() const override { return browser_; }
+    bool IsRunning() const override;
+    QString Failure() const override { return failure_; }
+    // The game is the page: `binary` is not used.
+    std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+
+private:
+    QString browser_;
+    QProcess server_;
+    QString address_;
+    QString failure_;
+};
+
+#endif
