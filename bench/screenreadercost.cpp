@@ -15,7 +15,7 @@ namespace {
 constexpr int CloseTimeoutMs = 15000;
 constexpr int SessionLimitMs = 10000;
 
-const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space) push button");
+const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space)");
 
 // A D-Bus session of its own for the programs that this process starts, as a desktop has one:
 // the accessibility bus, Orca and the game meet there. Put back as it was when it ends.
@@ -81,7 +81,7 @@ double KeyToRematch(X11Display &display, ScreenReader *orca)
         return -1;
     }
     const double took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (orca != nullptr && !orca->Hear(RematchButton, Player::Soon)) {
+    if (orca != nullptr && !orca->HearMatch(ScreenReader::Button(RematchButton), Player::Soon)) {
         return -1;
     }
     return game->CloseAndCheck(CloseTimeoutMs).isEmpty() ? took : -1;
