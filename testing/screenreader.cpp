@@ -57,6 +57,20 @@ qint64 OtherOrca()
     return 0;
 }
 
+// `words` as a pattern that finds them, readable in a failure message: only the characters that
+// mean something in a pattern are escaped.
+QString Literally(const QString &words)
+{
+    QString pattern;
+    for (const QChar c : words) {
+        if (QStringLiteral("\\^$.|?*+()[]{}").contains(c)) {
+            pattern += QLatin1Char('\\');
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
 } // namespace
 
 ScreenReader::~ScreenReader()
@@ -275,13 +289,12 @@ bool ScreenReader::HearMatch(const QRegularExpression &pattern, int timeoutMs, Q
 
 QRegularExpression ScreenReader::Button(const QString &name)
 {
-    return QRegularExpression(QRegularExpression::escape(name) +
-                              QStringLiteral(" (?:push )?button"));
+    return QRegularExpression(Literally(name) + QStringLiteral(" (?:push )?button"));
 }
 
 QRegularExpression ScreenReader::ScrollBar(const QString &name, int value)
 {
-    return QRegularExpression(QRegularExpression::escape(name) +
+    return QRegularExpression(Literally(name) +
                               QStringLiteral(" (?:horizontal )?scroll bar %1\\b").arg(value));
 }
 
