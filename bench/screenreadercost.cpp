@@ -15,7 +15,7 @@ namespace {
 constexpr int CloseTimeoutMs = 15000;
 constexpr int SessionLimitMs = 10000;
 
-const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space) push button");
+const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space)");
 
 // A D-Bus session of its own for the programs that this process starts, as a desktop has one:
 // the accessibility bus, Orca and the game meet there. Put back as it was when it ends.
@@ -63,9 +63,18 @@ private:
 };
 
 // The ms from the first player's winning key to the rematch button on the screen, in a new
-// game; with Orca listening, it must also have spoken the button. Negative on a failure.
-double KeyToRematch(X11Display &display, ScreenReader *orca)
+// game; with Orca listening, it must also have spoken the button. Orca starts afresh for each
+// game: Orca 48 takes an object of a new program for dead for a minute when it happens to lie
+// where one of the last program's lay, and would miss the button. Negative on a failure.
+double KeyToRematch(X11Display &display, bool withOrca)
 {
+    std::unique_ptr<ScreenReader> orca;
+    if (withOrca) {
+        orca = std::make_unique<ScreenReader>();
+        if (!orca->Start(display.Display())) {
+            return -1;
+        }
+    }
     const std::unique_ptr<X11Game> game = display.NewX11Game(QStringLiteral(MURUTEKA_BINARY));
     Player player(*game);
     if (!player.Start({QStringLiteral("-QT_XCB_NO_MITSHM"),
@@ -81,18 +90,18 @@ double KeyToRematch(X11Display &display, ScreenReader *orca)
         return -1;
     }
     const double took = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (orca != nullptr && !orca->Hear(RematchButton, Player::Soon)) {
+    if (orca != nullptr && !orca->HearMatch(ScreenReader::Button(RematchButton), Player::Soon)) {
         return -1;
     }
     return game->CloseAndCheck(CloseTimeoutMs).isEmpty() ? took : -1;
 }
 
 // The median of `runs` games after one that fills the caches.
-double MedianKeyToRematch(X11Display &display, int runs, ScreenReader *orca)
+double MedianKeyToRematch(X11Display &display, int runs, bool withOrca)
 {
     std::vector<double> samples;
     for (int run = 0; run <= runs; ++run) {
-        const double took = KeyToRematch(display, orca);
+        const double took = KeyToRematch(display, withOrca);
         if (took < 0) {
             return -1;
         }
@@ -113,12 +122,11 @@ std::optional<Table> MeasureScreenReader(int runs)
         return std::nullopt;
     }
     // Without Orca first: once Orca has run, the session's accessibility stays switched on.
-    const double without = MedianKeyToRematch(display, runs, nullptr);
-    auto orca = std::make_unique<ScreenReader>();
-    if (without < 0 || !orca->Start(display.Display())) {
+    const double without = MedianKeyToRematch(display, runs, false);
+    if (without < 0) {
         return std::nullopt;
     }
-    const double with = MedianKeyToRematch(display, runs, orca.get());
+    const double with = MedianKeyToRematch(display, runs, true);
     if (with < 0) {
         return std::nullopt;
     }

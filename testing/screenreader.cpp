@@ -32,6 +32,45 @@ bool WriteFile(const QString &path, const QByteArray &contents)
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
+// The id of a running Orca of this user, or 0. Orca runs once per user on a machine: it finds
+// the others by their process name, in containers and chroots alike, and either leaves or, told
+// to replace them, kills them.
+qint64 OtherOrca()
+{
+    const QString uid = QString::number(getuid());
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : processes) {
+        bool isProcess = false;
+        const qint64 id = pid.toLongLong(&isProcess);
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!isProcess || !name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "orca" ||
+            !status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        static const QRegularExpression RealUid(QStringLiteral("^Uid:\\s+(\\d+)"),
+                                                QRegularExpression::MultilineOption);
+        if (RealUid.match(QString::fromLatin1(status.readAll())).captured(1) == uid) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+// `words` as a pattern that finds them, readable in a failure message: only the characters that
+// mean something in a pattern are escaped.
+QString Literally(const QString &words)
+{
+    QString pattern;
+    for (const QChar c : words) {
+        if (QStringLiteral("\\^$.|?*+()[]{}").contains(c)) {
+            pattern += QLatin1Char('\\');
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
 } // namespace
 
 ScreenReader::~ScreenReader()
@@ -121,18 +160,27 @@ bool ScreenReader::Start(const QString &display)
     tcsetattr(orcaSide_, TCSANOW, &raw);
     reader_ = std::thread([this] { Read(); });
 
+    // Never in place of another: that may be the player's own screen reader, or another test's.
+    if (const qint64 other = OtherOrca(); other != 0) {
+        failure_ = QStringLiteral("Orca runs already for this user (process %1), and only one Orca "
+                                  "runs for a user on a machine, in any container or chroot: run "
+                                  "this test as another user, or after that Orca")
+                       .arg(other);
+        return false;
+    }
     orca_.setProcessEnvironment(env);
-    orca_.setStandardOutputFile(QProcess::nullDevice());
-    orca_.setStandardErrorFile(home + QStringLiteral("/orca.err"));
-    orca_.start(QStringLiteral("orca"),
-                {QStringLiteral("--replace"), QStringLiteral("--debug-file"), orcaTerminal});
+    orca_.setProcessChannelMode(QProcess::MergedChannels);
+    orca_.setStandardOutputFile(home + QStringLiteral("/orca.err"));
+    orca_.start(QStringLiteral("orca"), {QStringLiteral("--debug-file"), orcaTerminal});
     if (!orca_.waitForStarted()) {
         failure_ = QStringLiteral("Orca did not start: ") + orca_.errorString();
         return false;
     }
-    if (!HearExactly(QStringLiteral("Screen reader on."), StartLimitMs)) {
+    if (!HearExactly(QStringLiteral("Screen reader on"), StartLimitMs)) {
         QFile errors(home + QStringLiteral("/orca.err"));
-        failure_ = QStringLiteral("Orca did not say it was on (%1); it said: %2; its errors: %3")
+        // Without an event loop the process's end is noticed only when asked.
+        orca_.waitForFinished(0);
+        failure_ = QStringLiteral("Orca did not say it was on (%1); it said: %2; its output: %3")
                        .arg(IsRunning() ? QStringLiteral("still running") : QStringLiteral("ended"),
                             SaidSinceHeard(),
                             errors.open(QIODevice::ReadOnly)
@@ -189,15 +237,24 @@ void ScreenReader::Read()
 void ScreenReader::Take(const QByteArray &line)
 {
     // 14:25:15.408039 - SPEECH OUTPUT: 'Screen reader on.'{'established': False}, with the
-    // voice after the text in a few forms, or none.
+    // voice after the text in a few forms, or none; Orca 51 spreads a long voice over the lines
+    // that follow.
     static const QRegularExpression Speech(
-        QStringLiteral("SPEECH OUTPUT: '(.*)'(?: voice=\\S+)?\\s*(?:\\{.*\\})?\\s*$"));
+        QStringLiteral("SPEECH OUTPUT: '(.*?)'(?: voice=\\S+)?\\s*(?:\\{.*)?$"));
+    if (line.contains(": Starting key watcher.")) {
+        watchesKeys_ = true;
+    }
     const QRegularExpressionMatch said = Speech.match(QString::fromUtf8(line));
     if (!said.hasMatch()) {
         return;
     }
+    // Orca 43 and 48 end an utterance with a full stop, Orca 51 not: the words are kept without.
+    QString words = said.captured(1).trimmed();
+    if (words.endsWith(QLatin1Char('.'))) {
+        words.chop(1);
+    }
     const std::lock_guard<std::mutex> lock(mutex_);
-    spoken_.append(said.captured(1).trimmed());
+    spoken_.append(words);
 }
 
 QStringList ScreenReader::Spoken() const
@@ -220,6 +277,25 @@ bool ScreenReader::HearExactly(const QString &words, int timeoutMs, QStringList 
         return said == words;
     };
     return HearWhere(alone, QStringLiteral("exactly \"%1\"").arg(words), timeoutMs, before);
+}
+
+bool ScreenReader::HearMatch(const QRegularExpression &pattern, int timeoutMs, QStringList *before)
+{
+    const auto found = [&pattern](const QString &said) {
+        return pattern.match(said).hasMatch();
+    };
+    return HearWhere(found, QStringLiteral("/%1/").arg(pattern.pattern()), timeoutMs, before);
+}
+
+QRegularExpression ScreenReader::Button(const QString &name)
+{
+    return QRegularExpression(Literally(name) + QStringLiteral(" (?:push )?button"));
+}
+
+QRegularExpression ScreenReader::ScrollBar(const QString &name, int value)
+{
+    return QRegularExpression(Literally(name) +
+                              QStringLiteral(" (?:horizontal )?scroll bar %1\\b").arg(value));
 }
 
 bool ScreenReader::HearWhere(const std::function<bool(const QString &)> &heard, const QString &what,

@@ -2,6 +2,7 @@
 #define MURUTEKA_TESTING_SCREENREADER_H
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,7 +33,7 @@ public:
     QString Failure() const { return failure_; }
     bool IsRunning() const { return orca_.state() != QProcess::NotRunning; }
 
-    // Everything Orca has said so far, an utterance a line.
+    // Everything Orca has said so far, an utterance a line, without a final full stop.
     QStringList Spoken() const;
     // Waits until Orca says `words` (within an utterance, in any case) after the utterance last
     // heard, and
@@ -43,10 +44,21 @@ public:
     QString LastHeard() const;
     // The same for an utterance of `words` alone.
     bool HearExactly(const QString &words, int timeoutMs, QStringList *before = nullptr);
+    // The same for an utterance that `pattern` finds anything in, for words that Orca's versions
+    // put differently.
+    bool HearMatch(const QRegularExpression &pattern, int timeoutMs, QStringList *before = nullptr);
+    // What Orca says of a button named `name`: Orca 43 calls it a push button, later ones a button.
+    static QRegularExpression Button(const QString &name);
+    // What Orca says of a scroll bar named `name` at `value`: Orca 51 calls it a horizontal one.
+    static QRegularExpression ScrollBar(const QString &name, int value);
     // Takes everything said so far as heard.
     void SkipSpoken();
     // What Orca said after the last heard utterance, for a failure message.
     QString SaidSinceHeard() const;
+    // Whether Orca watches the keyboard itself, on the display, as later versions do, rather than
+    // being handed each key by the toolkit: it then sees and may echo every key, whatever the game
+    // does with it, and holds up none but those it has grabbed for its commands.
+    bool WatchesKeys() const { return watchesKeys_; }
     // How many utterances have been heard or skipped.
     qsizetype HeardCount() const { return heard_; }
 
@@ -69,6 +81,7 @@ private:
     QStringList spoken_;
     QByteArray partial_;
     qsizetype heard_ = 0;
+    std::atomic<bool> watchesKeys_{false};
     QString failure_;
 };
 

@@ -13,7 +13,8 @@ namespace {
 constexpr int Soon = Player::Soon;
 
 const QString WindowName = QStringLiteral("ムルテカ");
-const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space) push button");
+const QString RematchButton = QStringLiteral("もういっちょ！(Press Enter or Space)");
+const QString Slider = QStringLiteral("速度");
 const QString SliderMeaning = QStringLiteral("0 最速 ～ 4 遅い、Enter で決定");
 
 } // namespace
@@ -108,9 +109,10 @@ void ScreenReaderTest::everyMatchEndIsHeard()
     VERIFY_SEEN(player_->PlayToWin(firstPlayer, firstPlayer ? GameKey::Main1 : GameKey::Pad3));
     VERIFY_SEEN(player_->AwaitRematch());
     QStringList before;
-    VERIFY_HEARD(orca_->Hear(RematchButton, Soon, &before));
+    VERIFY_HEARD(orca_->HearMatch(ScreenReader::Button(RematchButton), Soon, &before));
     // Both players' keys go to the game alone: neither waits for Orca while the other does not.
-    QVERIFY2(!EchoesADigit(before),
+    // An Orca that watches the keyboard itself sees them all and holds up none.
+    QVERIFY2(orca_->WatchesKeys() || !EchoesADigit(before),
              qPrintable(QStringLiteral("Orca had the key: ") + before.join(QLatin1String(", "))));
     // Who won, with the button or after it.
     if (!orca_->LastHeard().contains(result)) {
@@ -119,7 +121,7 @@ void ScreenReaderTest::everyMatchEndIsHeard()
     game_->Tap(GameKey::Enter);
     VERIFY_SEEN(player_->DrawShouts());
     // Back in play the focus is the window's again.
-    VERIFY_HEARD(orca_->HearExactly(WindowName + QLatin1Char('.'), Soon));
+    VERIFY_HEARD(orca_->HearExactly(WindowName, Soon));
 }
 
 void ScreenReaderTest::everyPauseIsHeard_data()
@@ -135,7 +137,7 @@ void ScreenReaderTest::everyPauseIsHeard()
 
     orca_->SkipSpoken();
     VERIFY_SEEN(player_->Pause());
-    VERIFY_HEARD(orca_->Hear(QStringLiteral("速度 scroll bar %1").arg(level), Soon));
+    VERIFY_HEARD(orca_->HearMatch(ScreenReader::ScrollBar(Slider, level), Soon));
     VERIFY_HEARD(orca_->Hear(SliderMeaning, Soon));
     game_->Tap(GameKey::Right);
     VERIFY_SEEN(player_->WaitForLevel(level + 1));
@@ -146,7 +148,7 @@ void ScreenReaderTest::everyPauseIsHeard()
         return player_->SpeedControlsHidden();
     };
     VERIFY_SEEN(player_->WaitFor(resumed, "the speed controls to go"));
-    VERIFY_HEARD(orca_->HearExactly(WindowName + QLatin1Char('.'), Soon));
+    VERIFY_HEARD(orca_->HearExactly(WindowName, Soon));
 }
 
 void ScreenReaderTest::whereAmIFindsNoHiddenControl()
@@ -163,7 +165,7 @@ void ScreenReaderTest::whereAmIFindsNoHiddenControl()
     VERIFY_HEARD(orca_->Hear(WindowName, Soon, &before));
     for (const QString &said : before) {
         QVERIFY2(!said.contains(QLatin1String("scroll bar")) &&
-                     !said.contains(QLatin1String("push button")),
+                     !said.contains(QLatin1String("button")),
                  qPrintable(QStringLiteral("Orca named a hidden control: ") + said));
     }
     QVERIFY(game_->SetNumLock(true));
