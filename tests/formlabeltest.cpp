@@ -1,5 +1,4 @@
 #include "window/formlabel.h"
-#include "form/textwrap.h"
 #include "window/gamefont.h"
 
 #include "gamescreen.h"
@@ -11,23 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// The lines that the toolkit-free wrapping, which the Windows program draws by, gives at the
-// same metrics.
-QStringList SharedWrap(const QString &text, const QFontMetrics &metrics, int width)
-{
-    const std::u16string_view utf16(reinterpret_cast<const char16_t *>(text.utf16()),
-                                    static_cast<std::size_t>(text.size()));
-    const auto advance = [&metrics](std::u16string_view line) {
-        return metrics.horizontalAdvance(
-            QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
-    };
-    QStringList lines;
-    for (const std::u16string_view line : WrapAtSpaces(utf16, advance, width)) {
-        lines << QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
-    }
-    return lines;
-}
 
 // Collects what a widget is asked to repaint.
 class PaintRecorder : public QObject
@@ -131,7 +113,6 @@ void FormLabelTest::wrapsAtSpacesOnly()
     const QFontMetrics metrics(GameFont());
     const int width = chars * metrics.horizontalAdvance(QLatin1Char('a'));
     QCOMPARE(WrapAtSpaces(text, metrics, width), lines);
-    QCOMPARE(SharedWrap(text, metrics, width), lines);
 }
 
 void FormLabelTest::keyLegendsShowFourLines_data()
@@ -157,7 +138,6 @@ void FormLabelTest::keyLegendsShowFourLines()
     FormLabel label(text, Qt::AlignLeft, &parent);
     label.setGeometry(0, 0, width, 57);
     QCOMPARE(label.WrappedLines(), lines);
-    QCOMPARE(SharedWrap(text, label.fontMetrics(), width), lines);
     QCOMPARE(label.text(), text);
     QVERIFY(4 * label.fontMetrics().lineSpacing() <= 57 + label.fontMetrics().leading());
 }

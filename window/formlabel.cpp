@@ -2,6 +2,8 @@
 
 #include "window/formlabelaccessible.h"
 
+#include "form/textwrap.h"
+
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
@@ -99,37 +101,18 @@ void FormLabel::paintEvent(QPaintEvent * /*event*/)
 
 QStringList WrapAtSpaces(const QString &text, const QFontMetrics &metrics, int width)
 {
+    const auto view = [](std::u16string_view line) {
+        return QStringView(line.data(), static_cast<qsizetype>(line.size()));
+    };
+    const auto advance = [&metrics, &view](std::u16string_view line) {
+        return metrics.horizontalAdvance(view(line).toString());
+    };
     QStringList lines;
-    const qsizetype length = text.size();
-    qsizetype start = 0;
-    while (start < length) {
-        // Extend the line word by word while it still fits.
-        qsizetype end = text.indexOf(QLatin1Char(' '), start);
-        if (end < 0) {
-            end = length;
-        }
-        for (;;) {
-            qsizetype next = end;
-            while (next < length && text.at(next) == QLatin1Char(' ')) {
-                ++next;
-            }
-            if (next >= length) {
-                break;
-            }
-            qsizetype nextEnd = text.indexOf(QLatin1Char(' '), next);
-            if (nextEnd < 0) {
-                nextEnd = length;
-            }
-            if (metrics.horizontalAdvance(text.mid(start, nextEnd - start)) > width) {
-                break;
-            }
-            end = nextEnd;
-        }
-        lines.append(text.mid(start, end - start));
-        start = end;
-        while (start < length && text.at(start) == QLatin1Char(' ')) {
-            ++start;
-        }
+    const QStringView utf16(text);
+    for (const std::u16string_view line :
+         WrapAtSpaces(std::u16string_view(utf16.utf16(), static_cast<std::size_t>(utf16.size())),
+                      advance, width)) {
+        lines.append(view(line).toString());
     }
     return lines;
 }
