@@ -93,3 +93,21 @@ build_web() {
     cmake --build "$build" --parallel "$(build_jobs)" >&2
     echo "$build/site"
 }
+
+# positional_only "$@": for a script that takes no options, --help or -h prints its header and
+# ends it; any other option is an error, never taken for a folder's name.
+positional_only() {
+    local arg
+    for arg in "$@"; do
+        case $arg in
+        -h | --help)
+            sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+            exit 0
+            ;;
+        -*)
+            echo "$0: unknown option $arg (see $0 --help)" >&2
+            exit 2
+            ;;
+        esac
+    done
+}
