@@ -360,14 +360,7 @@ bool XSession::WindowManagerCaughtUp(int timeoutMs) const
 {
     const Window probe =
         XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = probe;
-    event.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
-    event.xclient.format = 32;
-    XSendEvent(display_, DefaultRootWindow(display_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    Sync();
+    SendClientMessage(probe, "_NET_REQUEST_FRAME_EXTENTS", {}, /*toRoot=*/true);
     bool answered = false;
     QElapsedTimer clock;
     clock.start();
@@ -384,19 +377,31 @@ bool XSession::WindowManagerCaughtUp(int timeoutMs) const
 
 void XSession::RequestMaximise(unsigned long window) const
 {
+    constexpr long Add = 1;
+    constexpr long FromPager = 2;
+    SendClientMessage(
+        window, "_NET_WM_STATE",
+        {Add, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+         static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+         FromPager},
+        /*toRoot=*/true);
+}
+
+void XSession::SendClientMessage(unsigned long window, const char *type,
+                                 std::initializer_list<long> data, bool toRoot) const
+{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    event.xclient.message_type = XInternAtom(display_, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // add
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] =
-        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2; // from a pager
-    XSendEvent(display_, DefaultRootWindow(display_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    std::copy(data.begin(), data.end(), std::begin(event.xclient.data.l));
+    if (toRoot) {
+        XSendEvent(display_, DefaultRootWindow(display_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XSendEvent(display_, window, False, NoEventMask, &event);
+    }
     Sync();
 }
 
@@ -496,15 +501,10 @@ int XSession::PopupCount() const
 
 void XSession::RequestClose(unsigned long window) const
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    Sync();
+    SendClientMessage(
+        window, "WM_PROTOCOLS",
+        {static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False)), CurrentTime},
+        /*toRoot=*/false);
 }
 
 QImage XSession::Grab(unsigned long window, const QRect &area) const

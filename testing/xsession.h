@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // A private X server for one test program: an Xvfb on a display number of its own choosing.
@@ -129,6 +130,10 @@ public:
 
 private:
     void Sync() const;
+    // Sends a 32-bit client message of `type` about `window`: to the window manager through the
+    // root window, or to the window itself where `toRoot` is false.
+    void SendClientMessage(unsigned long window, const char *type, std::initializer_list<long> data,
+                           bool toRoot) const;
     // `area` of the drawable, in its own coordinates; with the alpha channel of a drawable of
     // depth 32 where `alpha` asks for it.
     QImage GrabFrom(unsigned long drawable, const QRect &area, bool alpha = false) const;
