@@ -2,7 +2,8 @@
 // the real window under a private Xvfb, driven in this process for the pace and the cost of a
 // step, and the built game beside a bare Qt window and the text floor (the bare window drawing
 // one line in the game's font), as separate processes, for start-up, memory and idle processor
-// use. Prints a table; --json FILE writes the same figures; --fonts DIR adds a folder of fonts.
+// use; and the Windows program under Wine beside the Linux game. Prints a table; --json FILE
+// writes the same figures; --fonts DIR adds a folder of fonts.
 #include "fonts.h"
 #include "pace.h"
 #include "presentrate.h"
@@ -13,6 +14,7 @@
 #include "targets.h"
 #include "waylandpresents.h"
 #include "window/platform.h"
+#include "winefigures.h"
 #include "x11game.h"
 
 #include <QApplication>
@@ -35,11 +37,35 @@ void UseDisplay(const QString &display, const QTemporaryDir &runtime)
     PrepareDisplay(/*platformNamed=*/true);
 }
 
+// The Windows program's table after the others, where it can be measured; its absence fails
+// only when it was asked for alone.
+bool AddWindows(std::vector<Table> &tables, const Options &options, const char *&failure)
+{
+    const QString missing = WindowsMissing();
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "murutekabench: no figures of the Windows program: %s\n",
+                     qPrintable(missing));
+        failure = options.WindowsOnly ? "the Windows program cannot be measured here" : nullptr;
+        return !options.WindowsOnly;
+    }
+    const std::optional<Table> windows = MeasureWindows(options.Runs);
+    if (!windows) {
+        failure = "the Windows program or the Linux game did not start, play or close as expected";
+        return false;
+    }
+    tables.push_back(*windows);
+    return true;
+}
+
 // Every table that the options ask for, after the setting; empty with `failure` set when a
 // measurement could not be taken.
 std::vector<Table> Measure(X11Display &display, const Options &options, const FontSet &fonts,
                            const char *&failure)
 {
+    if (options.WindowsOnly) {
+        std::vector<Table> tables{SettingTable(options, fonts)};
+        return AddWindows(tables, options, failure) ? tables : std::vector<Table>{};
+    }
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     const std::optional<Table> programs =
         MeasurePrograms(display, options.Runs, text, !options.StartupOnly);
@@ -66,8 +92,10 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
         failure = "the game did not play through with and without Orca, or Orca did not speak";
         return {};
     }
-    return {SettingTable(options, fonts), *pace, *programs,
-            PresentTable(*presents, wayland.Figures, wayland.Failure), *screenReader};
+    std::vector<Table> tables{SettingTable(options, fonts), *pace, *programs,
+                              PresentTable(*presents, wayland.Figures, wayland.Failure),
+                              *screenReader};
+    return AddWindows(tables, options, failure) ? tables : std::vector<Table>{};
 }
 
 int Fail(const char *what)

@@ -49,10 +49,13 @@ Options ParseOptions(const QCoreApplication &app)
     const QCommandLineOption startup(
         QStringLiteral("startup"),
         QStringLiteral("Measure only the start-up and the memory of the programs."));
-    parser.addOptions({json, steps, runs, fonts, startup});
+    const QCommandLineOption windows(
+        QStringLiteral("windows"),
+        QStringLiteral("Measure only the Windows program under Wine, beside the Linux game."));
+    parser.addOptions({json, steps, runs, fonts, startup, windows});
     parser.process(app);
     return {std::max(100, parser.value(steps).toInt()), std::max(1, parser.value(runs).toInt()),
-            parser.value(json), parser.isSet(startup)};
+            parser.value(json), parser.isSet(startup), parser.isSet(windows)};
 }
 
 Table SettingTable(const Options &options, const FontSet &fonts)

@@ -16,6 +16,8 @@ struct Options
     QString Json;
     // Start-up and memory only, without the pace, the presents and the idle processor use.
     bool StartupOnly = false;
+    // The Windows program under Wine only, beside the Linux game.
+    bool WindowsOnly = false;
 };
 
 Options ParseOptions(const QCoreApplication &app);

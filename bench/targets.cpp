@@ -9,7 +9,11 @@ std::vector<Target> Targets()
     const auto programs = [](const char *figure, const QStringList &columns = {}) {
         return Target::Source{QStringLiteral("programs"), QLatin1String(figure), columns};
     };
+    const auto windows = [](const char *figure, const QStringList &columns) {
+        return Target::Source{QStringLiteral("windows"), QLatin1String(figure), columns};
+    };
     const QStringList toTextFloor{QStringLiteral("game_to_text_floor")};
+    const QStringList offLinux{QStringLiteral("wine_off_linux")};
     // Any window that shows Japanese pays for the font database and the font: the game is held
     // to the bare window that draws one line in its font.
     return {
@@ -48,5 +52,11 @@ std::vector<Target> Targets()
          {programs("cpu_paused"), programs("cpu_awaiting_rematch")},
          Under,
          0.01},
+        // The Windows program keeps the Linux game's pace, either way.
+        {QStringLiteral("wine_key_to_rematch_off_linux"),
+         QStringLiteral("key → rematch button under Wine off Linux's, worse level"),
+         {windows("key_to_rematch_0", offLinux), windows("key_to_rematch_4", offLinux)},
+         AtMost,
+         0.05},
     };
 }

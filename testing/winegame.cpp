@@ -15,6 +15,20 @@ constexpr int DefaultDpi = 96;
 // Where Debian's Wine keeps the fonts it brings (Tahoma, Marlett for the frame's glyphs, ...).
 constexpr char WineFonts[] = "/usr/share/wine/fonts";
 
+// Ends the prefix's wineserver, if one runs, and waits until it is gone.
+void EndServer(const QStringList &environment)
+{
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    ApplySettings(env, environment);
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+    server.waitForFinished();
+    server.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+    server.waitForFinished();
+}
+
 } // namespace
 
 WineDisplay::WineDisplay(int dpi) : x11_(QSize(1920, 1200))
@@ -158,9 +172,22 @@ bool WineDisplay::SetDpi(int dpi)
            RunWine(QStringLiteral("wineserver"), {QStringLiteral("-w")}, PrefixLimitMs);
 }
 
+bool WineDisplay::StartLastingServer()
+{
+    // Only one server runs for a prefix: the one that the last game started ends first. The new
+    // one goes into the background at once; its first game starts the rest.
+    EndServer(Environment());
+    return RunWine(QStringLiteral("wineserver"), {QStringLiteral("--persistent")}, PrefixLimitMs);
+}
+
 std::unique_ptr<GameUnderTest> WineDisplay::NewGame(const QString &binary)
 {
-    return std::make_unique<WineGame>(x11_.Session(), x11_.Display(), binary, Environment());
+    return NewWineGame(binary);
+}
+
+std::unique_ptr<WineGame> WineDisplay::NewWineGame(const QString &exe)
+{
+    return std::make_unique<WineGame>(x11_.Session(), x11_.Display(), exe, Environment());
 }
 
 WineGame::WineGame(const XSession &session, const QString &display, QString exe,
@@ -171,17 +198,12 @@ WineGame::WineGame(const XSession &session, const QString &display, QString exe,
 
 bool WineGame::Start(const QStringList &environment, const QStringList &arguments)
 {
+    if (keepServer_) {
+        return X11Game::Start(environment_ + environment, QStringList{exe_} + arguments);
+    }
     // Each game gets a wineserver of its own. Wine reads the state of Num Lock from the X server
     // only when its server starts, and a server kept from an earlier game would hand this one
     // the state that game last saw.
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    ApplySettings(env, environment_);
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
-    server.waitForFinished();
-    server.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
-    server.waitForFinished();
+    EndServer(environment_);
     return X11Game::Start(environment_ + environment, QStringList{exe_} + arguments);
 }

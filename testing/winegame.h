@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+class WineGame;
+
 // The Windows program under Wine, which is an X11 client: a private Xvfb driven with XTEST, an
 // openbox that frames the game as a desktop does, and a Wine prefix of the display's own, made
 // afresh with Wine's own fonts brought into it.
@@ -26,6 +28,14 @@ public:
     bool IsRunning() const override;
     QString Failure() const override;
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    std::unique_ptr<WineGame> NewWineGame(const QString &exe);
+    // The X server and its openbox, for a Linux program beside the Windows one.
+    X11Display &X11() { return x11_; }
+
+    // Starts a wineserver that stays up, with Wine's own background programs, once the games
+    // have ended: as on a machine where another Windows program has run. A game that keeps
+    // the server finds it warm; one that does not ends it.
+    bool StartLastingServer();
 
     // What a program of this prefix runs with.
     QStringList Environment() const;
@@ -55,10 +65,14 @@ public:
     WineGame(const XSession &session, const QString &display, QString exe, QStringList environment);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+    // Start leaves the wineserver that runs already, and starts the game in it, rather than in
+    // one of its own; Num Lock is then as that server last saw it. Set before Start.
+    void KeepServer() { keepServer_ = true; }
 
 private:
     QString exe_;
     QStringList environment_;
+    bool keepServer_ = false;
 };
 
 #endif
