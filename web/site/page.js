@@ -29,7 +29,8 @@
     // plain host they go as messages. The ring's cells are those worker.js reads.
     const shared = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function';
     const eventTypes = { frame: 1, key: 2, click: 3, slider: 4 };
-    const slots = 256;
+    // Small, for the Worker takes them at every pump; those that find it full wait their turn.
+    const slots = 16;
     const ring = shared ? new Int32Array(new SharedArrayBuffer(4 * (4 + 2 * slots))) : null;
     const [written, taken, frames, firstSlot] = [0, 1, 2, 4];
     // Events that found the ring full, in their order, for the next frame to write.
