@@ -8,7 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-BrowserDisplay::BrowserDisplay(QString browser) : browser_(std::move(browser))
+BrowserDisplay::BrowserDisplay(QString browser, bool isolated)
+    : browser_(std::move(browser)), isolated_(isolated)
 {
     const QString site = qEnvironmentVariable("MURUTEKA_WEB_SITE");
     if (site.isEmpty() || !QFile::exists(site + QLatin1String("/index.html"))) {
@@ -25,9 +26,11 @@ BrowserDisplay::BrowserDisplay(QString browser) : browser_(std::move(browser))
     }
     // Port 0 lets the system choose; the server says which it took.
     server_.setProgram(QStringLiteral("python3"));
-    server_.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                          QStringLiteral("0"), QStringLiteral("--bind"),
-                          QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site});
+    QStringList arguments{QStringLiteral(MURUTEKA_SITE_SERVER)};
+    if (isolated_) {
+        arguments << QStringLiteral("--isolated");
+    }
+    server_.setArguments(arguments << QStringLiteral("0") << site);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start();
     const QRegularExpression serving(QStringLiteral("port (\\d+)"));
@@ -56,6 +59,11 @@ BrowserDisplay::~BrowserDisplay()
     }
 }
 
+QString BrowserDisplay::Name() const
+{
+    return isolated_ ? browser_ + QLatin1String("-isolated") : browser_;
+}
+
 bool BrowserDisplay::IsRunning() const
 {
     return !address_.isEmpty() && server_.state() == QProcess::Running;
@@ -63,8 +71,9 @@ bool BrowserDisplay::IsRunning() const
 
 std::unique_ptr<GameUnderTest> BrowserDisplay::NewGame(const QString & /*binary*/)
 {
+    const QString path = isolated_ ? QStringLiteral("shared-memory") : QStringLiteral("asyncify");
     if (browser_ == QLatin1String("firefox")) {
-        return std::make_unique<FirefoxGame>(address_);
+        return std::make_unique<FirefoxGame>(address_, path);
     }
-    return std::make_unique<ChromiumGame>(address_);
+    return std::make_unique<ChromiumGame>(address_, path);
 }

@@ -5,20 +5,21 @@
 
 #include <QProcess>
 
-// The web page's site served on 127.0.0.1 by Python's static server, for a headless browser
-// that each game starts afresh: "chromium" or "firefox". MURUTEKA_WEB_SITE names the site's
-// folder.
+// The web page's site served on 127.0.0.1 by the site's own Python server, for a headless
+// browser that each game starts afresh: "chromium" or "firefox". An isolated site comes with
+// the headers that isolate the page from other origins, with which it shares memory with the
+// game's Worker. MURUTEKA_WEB_SITE names the site's folder.
 class BrowserDisplay : public GameDisplay
 {
 public:
-    explicit BrowserDisplay(QString browser);
+    BrowserDisplay(QString browser, bool isolated);
     ~BrowserDisplay() override;
     BrowserDisplay(const BrowserDisplay &) = delete;
     BrowserDisplay &operator=(const BrowserDisplay &) = delete;
     BrowserDisplay(BrowserDisplay &&) = delete;
     BrowserDisplay &operator=(BrowserDisplay &&) = delete;
 
-    QString Name() const override { return browser_; }
+    QString Name() const override;
     bool IsRunning() const override;
     QString Failure() const override { return failure_; }
     // The game is the page: `binary` is not used.
@@ -26,6 +27,7 @@ public:
 
 private:
     QString browser_;
+    bool isolated_ = false;
     QProcess server_;
     QString address_;
     QString failure_;

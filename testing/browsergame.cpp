@@ -5,8 +5,9 @@
 #include <QJsonArray>
 #include <QThread>
 
-BrowserGame::BrowserGame(QString address, QString name, QString program)
-    : address_(std::move(address)), name_(std::move(name)), program_(std::move(program))
+BrowserGame::BrowserGame(QString address, QString path, QString name, QString program)
+    : address_(std::move(address)), path_(std::move(path)), name_(std::move(name)),
+      program_(std::move(program))
 {}
 
 BrowserGame::~BrowserGame()
@@ -50,17 +51,27 @@ bool BrowserGame::Start(const QStringList &environment, const QStringList &argum
     }
     QElapsedTimer clock;
     clock.start();
+    // The form with the way the game takes the page's events, which comes with its controls.
     const QString area =
         QStringLiteral("(() => { const form = document.getElementById('Form1');"
                        " if (!form || !document.getElementById('Label1')) return null;"
                        " const box = form.getBoundingClientRect();"
-                       " return [box.left, box.top, box.width, box.height]; })()");
+                       " return [box.left, box.top, box.width, box.height,"
+                       " form.dataset.path || '', self.crossOriginIsolated === true]; })()");
     while (clock.elapsed() < StartTimeoutMs) {
         const std::optional<QJsonValue> box = Evaluate(area);
         if (box && box->isArray()) {
             const QJsonArray values = box->toArray();
             client_ = QRect(qRound(values.at(0).toDouble()), qRound(values.at(1).toDouble()),
                             qRound(values.at(2).toDouble()), qRound(values.at(3).toDouble()));
+            const QString path = values.at(4).toString();
+            if (path != path_) {
+                ending_ =
+                    QStringLiteral("the page takes its events by \"%1\", not by \"%2\" "
+                                   "(cross-origin isolated: %3)")
+                        .arg(path, path_, QLatin1String(values.at(5).toBool() ? "yes" : "no"));
+                return false;
+            }
             return true;
         }
         QThread::msleep(5);

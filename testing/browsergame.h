@@ -58,8 +58,10 @@ public:
     static constexpr int StartTimeoutMs = 30000;
 
 protected:
-    // `name` for messages, `program` to run; the page is served at `address`.
-    BrowserGame(QString address, QString name, QString program);
+    // `name` for messages, `program` to run; the page is served at `address`, and must say
+    // that it takes its events by `path`: "shared-memory" where the server isolates it from
+    // other origins, "asyncify" where it does not.
+    BrowserGame(QString address, QString path, QString name, QString program);
 
     const QString &Name() const { return name_; }
     const QTemporaryDir &Profile() const { return profile_; }
@@ -91,6 +93,7 @@ private:
     void EndBrowser(int timeoutMs);
 
     QString address_;
+    QString path_;
     QString name_;
     QString program_;
     QTemporaryDir profile_;

@@ -111,8 +111,9 @@ QByteArray Get(const QUrl &url, int timeoutMs)
 
 } // namespace
 
-ChromiumGame::ChromiumGame(QString address)
-    : BrowserGame(std::move(address), QStringLiteral("chromium"), QStringLiteral("chromium"))
+ChromiumGame::ChromiumGame(QString address, QString path)
+    : BrowserGame(std::move(address), std::move(path), QStringLiteral("chromium"),
+                  QStringLiteral("chromium"))
 {}
 
 QStringList ChromiumGame::Flags() const

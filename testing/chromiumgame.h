@@ -10,7 +10,8 @@
 class ChromiumGame : public BrowserGame
 {
 public:
-    explicit ChromiumGame(QString address);
+    // `path`: how the page must say it takes its events, as BrowserGame has it.
+    ChromiumGame(QString address, QString path);
 
     bool IsRunning() const override { return Connection().IsOpen(); }
 

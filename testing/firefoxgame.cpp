@@ -59,8 +59,9 @@ QString ValueOf(GameKey key, bool numLock)
 
 } // namespace
 
-FirefoxGame::FirefoxGame(QString address)
-    : BrowserGame(std::move(address), QStringLiteral("firefox"), QStringLiteral("firefox-esr"))
+FirefoxGame::FirefoxGame(QString address, QString path)
+    : BrowserGame(std::move(address), std::move(path), QStringLiteral("firefox"),
+                  QStringLiteral("firefox-esr"))
 {}
 
 QStringList FirefoxGame::Flags() const

@@ -9,7 +9,8 @@
 class FirefoxGame : public BrowserGame
 {
 public:
-    explicit FirefoxGame(QString address);
+    // `path`: how the page must say it takes its events, as BrowserGame has it.
+    FirefoxGame(QString address, QString path);
 
     // The session's socket may outlive the page's tab.
     bool IsRunning() const override { return !Closed() && Connection().IsOpen(); }

@@ -36,8 +36,9 @@ public:
 // the game on XWayland), "mutter-wayland" (the same, the game on Qt's Wayland plugin, the screen
 // through mutter's screen cast), "kwin" or "kwin-xwayland" (a virtual KWin, the game natively or
 // through XWayland), "wine" (the Windows program under Wine on Xvfb with openbox), "chromium" or
-// "firefox" (the web page in a headless Chromium or Firefox ESR); null for a name it does not
-// know.
+// "firefox" (the web page in a headless Chromium or Firefox ESR), "chromium-isolated" or
+// "firefox-isolated" (the same page served isolated from other origins, so that it shares
+// memory with the game's Worker); null for a name it does not know.
 std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend);
 // The backends that MakeDisplay knows.
 QStringList DisplayBackends();

@@ -31,8 +31,10 @@ std::unique_ptr<GameDisplay> MakeDisplay(const QString &backend)
         return std::make_unique<WineDisplay>();
     }
 #ifdef MURUTEKA_WEB_TESTS
-    if (backend == QLatin1String("chromium") || backend == QLatin1String("firefox")) {
-        return std::make_unique<BrowserDisplay>(backend);
+    for (const QString &browser : {QStringLiteral("chromium"), QStringLiteral("firefox")}) {
+        if (backend == browser || backend == browser + QLatin1String("-isolated")) {
+            return std::make_unique<BrowserDisplay>(browser, backend != browser);
+        }
     }
 #endif
     return nullptr;
@@ -45,7 +47,8 @@ QStringList DisplayBackends()
                          QStringLiteral("kwin"),   QStringLiteral("kwin-xwayland"),
                          QStringLiteral("wine")};
 #ifdef MURUTEKA_WEB_TESTS
-    backends << QStringLiteral("chromium") << QStringLiteral("firefox");
+    backends << QStringLiteral("chromium") << QStringLiteral("firefox")
+             << QStringLiteral("chromium-isolated") << QStringLiteral("firefox-isolated");
 #endif
     return backends;
 }

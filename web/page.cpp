@@ -65,6 +65,7 @@ EM_JS(int, page_next_event, (int *value), {
     HEAP32[value >> 2] = event[1];
     return event[0];
 });
+EM_JS(int, page_take, (int sleepMs), { return murutekaTake(sleepMs) ? 1 : 0; });
 EM_ASYNC_JS(void, page_yield, (), { await murutekaYield(); });
 EM_ASYNC_JS(void, page_wait, (), { await murutekaWait(); });
 // clang-format on
@@ -73,6 +74,9 @@ EM_ASYNC_JS(void, page_wait, (), { await murutekaWait(); });
 namespace Page {
 
 namespace {
+
+// How long a wait for an event sleeps on the shared ring before it looks again.
+constexpr int SleepMs = 100;
 
 int Length(std::string_view text)
 {
@@ -159,12 +163,17 @@ Event NextEvent()
 
 void Yield()
 {
-    page_yield();
+    // Shared memory brings the page's events with no turn for the browser, nor Asyncify's.
+    if (page_take(0) == 0) {
+        page_yield();
+    }
 }
 
 void WaitForEvent()
 {
-    page_wait();
+    if (page_take(SleepMs) == 0) {
+        page_wait();
+    }
 }
 
 std::uint32_t Milliseconds()

@@ -54,9 +54,12 @@ int Advance(std::u16string_view text, int pixels);
 
 // The next event that has come, or None.
 Event NextEvent();
-// Gives the browser a turn: returns once every message that had come meanwhile is queued.
+// Takes in what the page has sent: at once from the memory it shares with us, where it is
+// isolated from other origins; otherwise by giving the browser a turn, after which every
+// message that had come meanwhile is queued.
 void Yield();
-// Waits until an event comes.
+// Waits until an event comes; with shared memory, at most a short while, so that the caller
+// looks again.
 void WaitForEvent();
 
 // A millisecond count from the page's clock.

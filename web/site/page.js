@@ -24,7 +24,43 @@
     const painter = bar.getContext('2d', { alpha: true });
     painter.scale(scale, scale);
 
-    const post = (type, value) => worker.postMessage({ type, value });
+    // Where the page is isolated from other origins, its events reach the game through memory
+    // it shares with the Worker, which reads them without waiting for a turn of its own; on a
+    // plain host they go as messages. The ring's cells are those worker.js reads.
+    const shared = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function';
+    const eventTypes = { frame: 1, key: 2, click: 3, slider: 4 };
+    // Small, for the Worker takes them at every pump; those that find it full wait their turn.
+    const slots = 16;
+    const ring = shared ? new Int32Array(new SharedArrayBuffer(4 * (4 + 2 * slots))) : null;
+    const [written, taken, frames, firstSlot] = [0, 1, 2, 4];
+    // Events that found the ring full, in their order, for the next frame to write.
+    const waiting = [];
+    function writeWaiting() {
+        let count = Atomics.load(ring, written);
+        while (waiting.length > 0 && ((count - Atomics.load(ring, taken)) | 0) < slots) {
+            const [type, value] = waiting.shift();
+            const slot = firstSlot + 2 * (count & (slots - 1));
+            ring[slot] = eventTypes[type];
+            ring[slot + 1] = value | 0;
+            count = (count + 1) | 0;
+            Atomics.store(ring, written, count);
+        }
+        Atomics.notify(ring, written);
+    }
+    function post(type, value) {
+        if (!shared) {
+            worker.postMessage({ type, value });
+        } else if (type === 'frame') {
+            Atomics.add(ring, frames, 1);
+            if (waiting.length > 0) {
+                writeWaiting();
+            }
+        } else {
+            waiting.push([type, value]);
+            writeWaiting();
+        }
+    }
+    worker.postMessage({ type: 'start', ring: shared ? ring.buffer : null });
     const css = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
 
     function place(element, name, x, y, width, height) {
@@ -172,6 +208,8 @@
         shown: (name, shown) => show(controls.get(name), shown),
         size: (name, pixels) => { controls.get(name).style.fontSize = pixels + 'px'; },
         colour: (name, rgb) => { controls.get(name).style.color = css(rgb); },
+        // How the game takes the page's events, for those who look: shared-memory or asyncify.
+        path: (name) => { form.dataset.path = name; },
         rect: (x, y, width, height, rgb) => {
             painter.fillStyle = css(rgb);
             painter.fillRect(x, y, width, height);
