@@ -5,6 +5,7 @@
 #include "player.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ using namespace Screen;
 #define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(player_->Seen()))
 
 // What only the page has, in a headless browser (MURUTEKA_BACKEND "chromium" or "firefox"): what
-// it asks of the network and leaves in the browser's storage.
+// it asks of the network and leaves in the browser's storage, its own deadline.
 class WebPageTest : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ private slots:
     void cleanup();
 
     void nothingFetchedOrStoredAfterLoad();
+    void deadlineEndsTheMatch();
 
 private:
     // A new page with its player, started as Player::Start does, ending its match itself after
@@ -133,6 +135,33 @@ void WebPageTest::nothingFetchedOrStoredAfterLoad()
         {QStringLiteral("caches"), QJsonArray()}, {QStringLiteral("serviceWorkers"), 0}};
     QVERIFY2(stored->toObject() == nothing,
              QJsonDocument(stored->toObject()).toJson(QJsonDocument::Compact).constData());
+}
+
+void WebPageTest::deadlineEndsTheMatch()
+{
+    // Long enough for a loaded machine to start the browser and load the page first.
+    constexpr int deadlineSeconds = 5;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(StartPage(deadlineSeconds), qPrintable(player_ ? player_->Seen() : QString()));
+    QCOMPARE(page_->Workers(), 1);
+    // Nobody plays: the match runs on, stepping, until the page ends it. The page answers
+    // the driver all along, which also takes in the protocol's news of the Worker.
+    const auto ended = [this] {
+        return page_->Script(QStringLiteral("true")) == std::optional<QJsonValue>(true) &&
+               page_->Workers() == 0;
+    };
+    VERIFY_SEEN(
+        player_->WaitFor(ended, "the game's Worker ended", deadlineSeconds * 1000 + Player::Soon));
+    const qint64 took = clock.elapsed();
+    qInfo("the Worker ended %lld ms after the page began to load", took);
+    QVERIFY2(took >= deadlineSeconds * 1000, qPrintable(QString::number(took)));
+    // The page still answers, but the game has gone: a key brings no hand and moves nothing.
+    QCOMPARE(page_->Script(QStringLiteral("document.getElementById('Form1') !== null")),
+             std::optional<QJsonValue>(true));
+    QVERIFY(game_->Tap(GameKey::Main1));
+    VERIFY_SEEN(player_->HoldsAt(320));
+    QVERIFY2(!HasInk(game_->Grab(Hand1)), qPrintable(player_->Describe()));
 }
 
 QTEST_GUILESS_MAIN(WebPageTest)
