@@ -1,8 +1,10 @@
 #include "browsergame.h"
+#include "flow/matchflow.h"
 #include "gamedisplay.h"
 #include "gamescreen.h"
 #include "gametest.h"
 #include "player.h"
+#include "rules/matchstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Screen;
@@ -21,7 +24,7 @@ using namespace Screen;
 #define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(player_->Seen()))
 
 // What only the page has, in a headless browser (MURUTEKA_BACKEND "chromium" or "firefox"): what
-// it asks of the network and leaves in the browser's storage, its own deadline.
+// it asks of the network and leaves in the browser's storage, its own deadline, a hidden tab.
 class WebPageTest : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ private slots:
 
     void nothingFetchedOrStoredAfterLoad();
     void deadlineEndsTheMatch();
+    void hiddenPageGoesOnAtItsPace();
 
 private:
     // A new page with its player, started as Player::Start does, ending its match itself after
@@ -155,13 +159,106 @@ void WebPageTest::deadlineEndsTheMatch()
         player_->WaitFor(ended, "the game's Worker ended", deadlineSeconds * 1000 + Player::Soon));
     const qint64 took = clock.elapsed();
     qInfo("the Worker ended %lld ms after the page began to load", took);
-    QVERIFY2(took >= deadlineSeconds * 1000, qPrintable(QString::number(took)));
+    QVERIFY2(took >= qint64{deadlineSeconds} * 1000, qPrintable(QString::number(took)));
     // The page still answers, but the game has gone: a key brings no hand and moves nothing.
     QCOMPARE(page_->Script(QStringLiteral("document.getElementById('Form1') !== null")),
              std::optional<QJsonValue>(true));
     QVERIFY(game_->Tap(GameKey::Main1));
     VERIFY_SEEN(player_->HoldsAt(320));
     QVERIFY2(!HasInk(game_->Grab(Hand1)), qPrintable(player_->Describe()));
+}
+
+namespace {
+
+// Keeps, for each frame the page draws, its time and the front line that its bar shows (the last
+// blue column), and the times when the page was hidden and shown.
+const char *const FrameRecorder = R"(
+(() => {
+    const bar = document.getElementById('Bar');
+    const context = bar.getContext('2d');
+    const scale = bar.width / 638;
+    const row = Math.round(50 * scale);
+    window.murutekaFrames = [];
+    window.murutekaHidden = [];
+    document.addEventListener('visibilitychange', () => {
+        window.murutekaHidden.push(performance.now());
+    });
+    const sample = () => {
+        const pixels = context.getImageData(0, row, bar.width, 1).data;
+        let front = -1;
+        for (let x = 0; x < bar.width; ++x) {
+            if (pixels[4 * x] > 200 && pixels[4 * x + 2] < 50) {
+                front = Math.round(x / scale) - 1;
+                break;
+            }
+        }
+        window.murutekaFrames.push([performance.now(), front]);
+        requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+    return true;
+})()
+)";
+
+// The time from `from` to `to` that lies outside `hidden`, in ms.
+double ShownMs(double from, double to, const QJsonArray &hidden)
+{
+    const double overlap = std::max(0.0, std::min(to, hidden.at(1).toDouble()) -
+                                             std::max(from, hidden.at(0).toDouble()));
+    return to - from - overlap;
+}
+
+} // namespace
+
+void WebPageTest::hiddenPageGoesOnAtItsPace()
+{
+    QVERIFY2(StartPage(), qPrintable(player_ ? player_->Seen() : QString()));
+    // At the slowest level a push from the middle to the end takes a second.
+    VERIFY_SEEN(player_->SetSlowest());
+    QCOMPARE(page_->Script(QString::fromLatin1(FrameRecorder)), std::optional<QJsonValue>(true));
+    QVERIFY(game_->Tap(GameKey::Pad2));
+    VERIFY_SEEN(player_->WaitForFront([](int front) { return front < 300; }, "the push"));
+    const auto changes = [this](int count) {
+        return [this, count] {
+            return page_->Script(QStringLiteral("window.murutekaHidden.length")) ==
+                   std::optional<QJsonValue>(count);
+        };
+    };
+    QVERIFY(page_->SetHidden(true));
+    VERIFY_SEEN(player_->WaitFor(changes(1), "the page hidden"));
+    // Long enough for a third of the push, had the match gone on unseen.
+    QTest::qWait(300);
+    QVERIFY(page_->SetHidden(false));
+    VERIFY_SEEN(player_->WaitFor(changes(2), "the page shown"));
+    VERIFY_SEEN(player_->WaitForFront([](int front) { return front == 0; }, "the win"));
+
+    // Over any two frames the line moves no faster than a step every threshold's ms of the time
+    // the page was shown (the tick counter moves on by more than the threshold, whole ms of at
+    // least one less), give or take the steps that were on their way to the page and the one
+    // that comes at once after the page is shown.
+    const double leastStepMs = StepThreshold(SlowestLevel);
+    constexpr int slackSteps = 3;
+    const QJsonArray hidden = page_->Script(QStringLiteral("window.murutekaHidden"))->toArray();
+    const QJsonArray frames = page_->Script(QStringLiteral("window.murutekaFrames"))->toArray();
+    QStringList moves;
+    QStringList faults;
+    for (qsizetype i = 2; i < frames.size(); ++i) {
+        const QJsonArray first = frames.at(i - 2).toArray();
+        const QJsonArray last = frames.at(i).toArray();
+        const double shown = ShownMs(first.at(0).toDouble(), last.at(0).toDouble(), hidden);
+        const int moved = first.at(1).toInt() - last.at(1).toInt();
+        const int most = FrontStep * (static_cast<int>(shown / leastStepMs) + slackSteps);
+        moves << QStringLiteral("%1 px in %2 ms").arg(moved).arg(shown, 0, 'f', 1);
+        if (moved > most) {
+            faults << moves.last();
+        }
+    }
+    QVERIFY2(
+        faults.isEmpty(),
+        qPrintable(QStringLiteral("hidden from %1 to %2 ms; too fast: %3; all: %4")
+                       .arg(hidden.at(0).toDouble(), 0, 'f', 1)
+                       .arg(hidden.at(1).toDouble(), 0, 'f', 1)
+                       .arg(faults.join(QLatin1String(", ")), moves.join(QLatin1String(", ")))));
 }
 
 QTEST_GUILESS_MAIN(WebPageTest)

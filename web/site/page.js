@@ -234,6 +234,11 @@
         }
     });
 
+    // A hidden page holds its match, which nobody could see or play, until it is shown again.
+    const tellShown = () => post('shown', document.visibilityState === 'hidden' ? 0 : 1);
+    document.addEventListener('visibilitychange', tellShown);
+    tellShown();
+
     function frame() {
         post('frame', 0);
         requestAnimationFrame(frame);
