@@ -67,6 +67,8 @@ public:
     int Workers() const { return static_cast<int>(workers_.size()); }
     // another tab brought to the front, which hides the page, or the page brought back;
     virtual bool SetHidden(bool hidden) = 0;
+    // a touch screen in place of the mouse, where the protocol can make one (false otherwise);
+    virtual bool EmulateTouchScreen() { return false; }
     // the address the page is served from, its origin and a slash;
     const QString &Address() const { return address_; }
     // the deadline for the next Start.

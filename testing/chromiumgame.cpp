@@ -224,6 +224,14 @@ bool ChromiumGame::SetHidden(bool hidden)
     return closed;
 }
 
+bool ChromiumGame::EmulateTouchScreen()
+{
+    return Connection()
+        .Call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+              {{QStringLiteral("enabled"), true}, {QStringLiteral("maxTouchPoints"), 5}})
+        .has_value();
+}
+
 bool ChromiumGame::Navigate(const QString &url)
 {
     return Connection()

@@ -14,6 +14,7 @@ public:
 
     bool IsRunning() const override { return Connection().IsOpen(); }
     bool SetHidden(bool hidden) override;
+    bool EmulateTouchScreen() override;
 
 private:
     QStringList Flags() const override;

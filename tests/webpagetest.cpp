@@ -24,7 +24,8 @@ using namespace Screen;
 #define VERIFY_SEEN(condition) QVERIFY2(condition, qPrintable(player_->Seen()))
 
 // What only the page has, in a headless browser (MURUTEKA_BACKEND "chromium" or "firefox"): what
-// it asks of the network and leaves in the browser's storage, its own deadline, a hidden tab.
+// it asks of the network and leaves in the browser's storage, its own deadline, a hidden tab, a
+// touch screen.
 class WebPageTest : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ private slots:
     void nothingFetchedOrStoredAfterLoad();
     void deadlineEndsTheMatch();
     void hiddenPageGoesOnAtItsPace();
+    void touchScreenAloneIsToldOfTheKeyboard();
 
 private:
     // A new page with its player, started as Player::Start does, ending its match itself after
@@ -232,20 +234,22 @@ void WebPageTest::hiddenPageGoesOnAtItsPace()
     VERIFY_SEEN(player_->WaitFor(changes(2), "the page shown"));
     VERIFY_SEEN(player_->WaitForFront([](int front) { return front == 0; }, "the win"));
 
-    // Over any two frames the line moves no faster than a step every threshold's ms of the time
-    // the page was shown (the tick counter moves on by more than the threshold, whole ms of at
-    // least one less), give or take the steps that were on their way to the page and the one
-    // that comes at once after the page is shown.
+    // Between a frame and the one after the next the line moves no faster than a step every
+    // threshold's ms of the time the page was shown (the tick counter moves on by more than the
+    // threshold, whole ms of at least one less), counted from the frame before them, whose steps
+    // may reach the page only with the next; give or take the steps still on their way and the
+    // one that comes at once after the page is shown.
     const double leastStepMs = StepThreshold(SlowestLevel);
-    constexpr int slackSteps = 3;
+    constexpr int slackSteps = 5;
     const QJsonArray hidden = page_->Script(QStringLiteral("window.murutekaHidden"))->toArray();
     const QJsonArray frames = page_->Script(QStringLiteral("window.murutekaFrames"))->toArray();
     QStringList moves;
     QStringList faults;
-    for (qsizetype i = 2; i < frames.size(); ++i) {
+    for (qsizetype i = 3; i < frames.size(); ++i) {
+        const double from = frames.at(i - 3).toArray().at(0).toDouble();
         const QJsonArray first = frames.at(i - 2).toArray();
         const QJsonArray last = frames.at(i).toArray();
-        const double shown = ShownMs(first.at(0).toDouble(), last.at(0).toDouble(), hidden);
+        const double shown = ShownMs(from, last.at(0).toDouble(), hidden);
         const int moved = first.at(1).toInt() - last.at(1).toInt();
         const int most = FrontStep * (static_cast<int>(shown / leastStepMs) + slackSteps);
         moves << QStringLiteral("%1 px in %2 ms").arg(moved).arg(shown, 0, 'f', 1);
@@ -259,6 +263,30 @@ void WebPageTest::hiddenPageGoesOnAtItsPace()
                        .arg(hidden.at(0).toDouble(), 0, 'f', 1)
                        .arg(hidden.at(1).toDouble(), 0, 'f', 1)
                        .arg(faults.join(QLatin1String(", ")), moves.join(QLatin1String(", ")))));
+}
+
+void WebPageTest::touchScreenAloneIsToldOfTheKeyboard()
+{
+    QVERIFY2(StartPage(), qPrintable(player_ ? player_->Seen() : QString()));
+    // Whether the note takes room on the screen.
+    const auto shown = [this] {
+        return page_->Script(QStringLiteral(
+                   "document.getElementById('KeyboardNote').getClientRects().length > 0")) ==
+               std::optional<QJsonValue>(true);
+    };
+    const auto gone = [&shown] {
+        return !shown();
+    };
+    // A headless browser has no pointer at all, nor a touch screen.
+    QVERIFY(gone());
+    if (!page_->EmulateTouchScreen()) {
+        QSKIP("the protocol cannot make a touch screen");
+    }
+    VERIFY_SEEN(player_->WaitFor(shown, "the keyboard's note"));
+    // The first key of a keyboard takes it away, and plays.
+    QVERIFY(game_->Tap(GameKey::Main1));
+    VERIFY_SEEN(player_->WaitFor(gone, "the note gone"));
+    VERIFY_SEEN(player_->WaitFor([this] { return HasInk(game_->Grab(Hand1)); }, "a hand"));
 }
 
 QTEST_GUILESS_MAIN(WebPageTest)

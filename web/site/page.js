@@ -212,7 +212,24 @@
         return event.code === 'Escape' ? 27 : 0;
     }
 
+    // A touch screen alone cannot play: until a key comes, the page says that the game needs a
+    // keyboard.
+    const note = document.getElementById('KeyboardNote');
+    const coarse = matchMedia('(any-pointer: coarse)');
+    const fine = matchMedia('(any-pointer: fine)');
+    let keyCame = false;
+    const showNote = () => {
+        note.hidden = keyCame || !coarse.matches || fine.matches;
+    };
+    coarse.addEventListener('change', showNote);
+    fine.addEventListener('change', showNote);
+    showNote();
+
     document.addEventListener('keydown', (event) => {
+        if (!keyCame) {
+            keyCame = true;
+            showNote();
+        }
         const code = gameKey(event);
         if (code !== 0) {
             // As on the desktop the digits play whatever modifiers are held; with Ctrl, Alt or
