@@ -7,7 +7,6 @@
 #include "rules/matchstate.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,8 +146,6 @@ void WebPageTest::deadlineEndsTheMatch()
 {
     // Long enough for a loaded machine to start the browser and load the page first.
     constexpr int deadlineSeconds = 5;
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY2(StartPage(deadlineSeconds), qPrintable(player_ ? player_->Seen() : QString()));
     QCOMPARE(page_->Workers(), 1);
     // Nobody plays: the match runs on, stepping, until the page ends it. The page answers
@@ -159,9 +156,10 @@ void WebPageTest::deadlineEndsTheMatch()
     };
     VERIFY_SEEN(
         player_->WaitFor(ended, "the game's Worker ended", deadlineSeconds * 1000 + Player::Soon));
-    const qint64 took = clock.elapsed();
-    qInfo("the Worker ended %lld ms after the page began to load", took);
-    QVERIFY2(took >= qint64{deadlineSeconds} * 1000, qPrintable(QString::number(took)));
+    // By the page's own clock, which starts as it begins to load.
+    const double took = page_->Script(QStringLiteral("performance.now()")).value_or(0).toDouble();
+    qInfo("the Worker had ended %.0f ms into the page", took);
+    QVERIFY2(took >= deadlineSeconds * 1000.0, qPrintable(QString::number(took)));
     // The page still answers, but the game has gone: a key brings no hand and moves nothing.
     QCOMPARE(page_->Script(QStringLiteral("document.getElementById('Form1') !== null")),
              std::optional<QJsonValue>(true));
