@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <set>
 
 // The page in a headless browser that the game starts afresh with a profile of its own, driven
 // over a WebSocket JSON protocol: the screen from screenshots, keys and clicks as the protocol's
@@ -52,7 +53,28 @@ public:
     QString Output() override { return {}; }
     QString Errors() override { return connection_.PageErrors().join(QLatin1Char('\n')); }
 
-    // How long the page runs before it ends its own match, in seconds.
+    // What only a page has, for the page's own tests:
+    // the value of a script's expression in the page, as JSON; none when it threw or the page
+    // did not answer;
+    std::optional<QJsonValue> Script(const QString &expression) const
+    {
+        return Evaluate(expression);
+    }
+    // every address that the page and its workers asked for, in order, as the protocol saw the
+    // requests go out (from the cache too);
+    const QStringList &Requests() const { return requests_; }
+    // how many workers the page runs, as the protocol saw them start and end;
+    int Workers() const { return static_cast<int>(workers_.size()); }
+    // another tab brought to the front, which hides the page, or the page brought back;
+    virtual bool SetHidden(bool hidden) = 0;
+    // a touch screen in place of the mouse, where the protocol can make one (false otherwise);
+    virtual bool EmulateTouchScreen() { return false; }
+    // the address the page is served from, its origin and a slash;
+    const QString &Address() const { return address_; }
+    // the deadline for the next Start.
+    void SetDeadline(int seconds) { deadlineSeconds_ = seconds; }
+
+    // How long the page runs before it ends its own match, in seconds, unless set otherwise.
     static constexpr int DeadlineSeconds = 600;
     // How long the browser, its connection and the page's form each have to come up.
     static constexpr int StartTimeoutMs = 30000;
@@ -70,6 +92,9 @@ protected:
     bool NumLock() const { return numLock_; }
     bool Closed() const { return closed_; }
     void SetEnding(QString ending) { ending_ = std::move(ending); }
+    void AddRequest(const QString &url) { requests_ << url; }
+    void WorkerStarted(const QString &id) { workers_.insert(id); }
+    void WorkerEnded(const QString &id) { workers_.erase(id); }
 
 private:
     // The browser's own flags, before the test's arguments and the blank page it opens with.
@@ -104,6 +129,9 @@ private:
     bool closed_ = false;
     bool endedCleanly_ = false;
     QString ending_;
+    int deadlineSeconds_ = DeadlineSeconds;
+    QStringList requests_;
+    std::set<QString> workers_;
 };
 
 #endif

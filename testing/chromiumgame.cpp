@@ -156,7 +156,18 @@ bool ChromiumGame::Connect(int timeoutMs)
                         SetEnding(Connection().Failure());
                         return false;
                     }
+                    const auto watch = [this](const QString &method, const QJsonObject &params,
+                                              const QString & /*session*/) {
+                        Watch(method, params);
+                    };
+                    Connection().OnEvent(watch);
                     Connection().Call(QStringLiteral("Runtime.enable"));
+                    Connection().Call(QStringLiteral("Network.enable"));
+                    // Each worker waits for its own requests to be watched before it runs.
+                    Connection().Call(QStringLiteral("Target.setAutoAttach"),
+                                      {{QStringLiteral("autoAttach"), true},
+                                       {QStringLiteral("waitForDebuggerOnStart"), true},
+                                       {QStringLiteral("flatten"), true}});
                     return true;
                 }
             }
@@ -170,6 +181,56 @@ bool ChromiumGame::Connect(int timeoutMs)
     SetEnding(QStringLiteral("chromium's DevTools did not answer: %1")
                   .arg(Browser().Errors().right(2000)));
     return false;
+}
+
+void ChromiumGame::Watch(const QString &method, const QJsonObject &params)
+{
+    if (method == QLatin1String("Network.requestWillBeSent")) {
+        AddRequest(params.value(QLatin1String("request"))
+                       .toObject()
+                       .value(QLatin1String("url"))
+                       .toString());
+    } else if (method == QLatin1String("Target.attachedToTarget")) {
+        const QString session = params.value(QLatin1String("sessionId")).toString();
+        if (params.value(QLatin1String("targetInfo"))
+                .toObject()
+                .value(QLatin1String("type"))
+                .toString() == QLatin1String("worker")) {
+            WorkerStarted(session);
+            Connection().SendTo(session, QStringLiteral("Network.enable"));
+        }
+        Connection().SendTo(session, QStringLiteral("Runtime.runIfWaitingForDebugger"));
+    } else if (method == QLatin1String("Target.detachedFromTarget")) {
+        WorkerEnded(params.value(QLatin1String("sessionId")).toString());
+    }
+}
+
+bool ChromiumGame::SetHidden(bool hidden)
+{
+    if (hidden) {
+        const std::optional<QJsonObject> tab =
+            Connection().Call(QStringLiteral("Target.createTarget"),
+                              {{QStringLiteral("url"), QStringLiteral("about:blank")}});
+        otherTab_ = tab ? tab->value(QLatin1String("targetId")).toString() : QString();
+        return !otherTab_.isEmpty();
+    }
+    if (!Connection().Call(QStringLiteral("Page.bringToFront"))) {
+        return false;
+    }
+    const bool closed =
+        Connection()
+            .Call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), otherTab_}})
+            .has_value();
+    otherTab_.clear();
+    return closed;
+}
+
+bool ChromiumGame::EmulateTouchScreen()
+{
+    return Connection()
+        .Call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+              {{QStringLiteral("enabled"), true}, {QStringLiteral("maxTouchPoints"), 5}})
+        .has_value();
 }
 
 bool ChromiumGame::Navigate(const QString &url)

@@ -14,6 +14,8 @@ public:
     ChromiumGame(QString address, QString path);
 
     bool IsRunning() const override { return Connection().IsOpen(); }
+    bool SetHidden(bool hidden) override;
+    bool EmulateTouchScreen() override;
 
 private:
     QStringList Flags() const override;
@@ -26,7 +28,12 @@ private:
     bool ClosePage() override;
     bool WaitForPageClose(int timeoutMs) override;
 
+    // The protocol's events: the requests, the workers attached to the page's session.
+    void Watch(const QString &method, const QJsonObject &params);
+
     int modifiers_ = 0;
+    // The tab in front of the page while it is hidden.
+    QString otherTab_;
 };
 
 #endif

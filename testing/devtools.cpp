@@ -66,6 +66,9 @@ void DevTools::Receive(const QString &message)
     }
     const QString method = object.value(QLatin1String("method")).toString();
     const QJsonObject params = object.value(QLatin1String("params")).toObject();
+    if (listener_) {
+        listener_(method, params, object.value(QLatin1String("sessionId")).toString());
+    }
     if (method == QLatin1String("Runtime.exceptionThrown")) {
         pageErrors_ << Described(params.value(QLatin1String("exceptionDetails")).toObject());
     } else if (method == QLatin1String("log.entryAdded") &&
@@ -109,12 +112,15 @@ std::optional<QJsonObject> DevTools::Call(const QString &method, const QJsonObje
     return answer.value(QLatin1String("result")).toObject();
 }
 
-int DevTools::Post(const QString &method, const QJsonObject &params)
+int DevTools::Post(const QString &method, const QJsonObject &params, const QString &session)
 {
     const int id = nextId_++;
-    const QJsonObject command{{QStringLiteral("id"), id},
-                              {QStringLiteral("method"), method},
-                              {QStringLiteral("params"), params}};
+    QJsonObject command{{QStringLiteral("id"), id},
+                        {QStringLiteral("method"), method},
+                        {QStringLiteral("params"), params}};
+    if (!session.isEmpty()) {
+        command.insert(QStringLiteral("sessionId"), session);
+    }
     socket_.sendTextMessage(
         QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
     return id;
@@ -127,6 +133,16 @@ bool DevTools::Send(const QString &method, const QJsonObject &params)
         return false;
     }
     unawaited_.insert(Post(method, params));
+    return true;
+}
+
+bool DevTools::SendTo(const QString &session, const QString &method, const QJsonObject &params)
+{
+    if (!IsOpen()) {
+        failure_ = QStringLiteral("%1: the page is closed").arg(method);
+        return false;
+    }
+    unawaited_.insert(Post(method, params, session));
     return true;
 }
 

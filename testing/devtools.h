@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +29,16 @@ public:
     // Sends a command without waiting for its result: the page takes the commands in order,
     // so the next Call's result comes after this one has been carried out. False when closed.
     bool Send(const QString &method, const QJsonObject &params = {});
+    // The same to one of the sessions that the connection carries besides its own (Chromium's
+    // workers, attached to the page's).
+    bool SendTo(const QString &session, const QString &method, const QJsonObject &params = {});
+    // Called with every event's method, parameters and session (empty for the connection's
+    // own), as it comes.
+    void
+    OnEvent(std::function<void(const QString &, const QJsonObject &, const QString &)> listener)
+    {
+        listener_ = std::move(listener);
+    }
     // The value of a script's expression, which must be JSON; awaits a promise.
     std::optional<QJsonValue> Evaluate(const QString &expression, int timeoutMs = DefaultTimeoutMs);
     // Waits until the socket closes.
@@ -39,7 +50,7 @@ public:
 
 private:
     void Receive(const QString &message);
-    int Post(const QString &method, const QJsonObject &params);
+    int Post(const QString &method, const QJsonObject &params, const QString &session = {});
 
     QWebSocket socket_;
     int nextId_ = 1;
@@ -47,6 +58,7 @@ private:
     // The commands sent by Send, whose results nobody waits for.
     std::set<int> unawaited_;
     QStringList pageErrors_;
+    std::function<void(const QString &, const QJsonObject &, const QString &)> listener_;
     QString failure_;
 };
 

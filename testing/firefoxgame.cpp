@@ -99,8 +99,17 @@ bool FirefoxGame::Connect(int timeoutMs)
         SetEnding(Connection().Failure());
         return false;
     }
-    Connection().Call(QStringLiteral("session.subscribe"),
-                      {{QStringLiteral("events"), QJsonArray{QStringLiteral("log.entryAdded")}}});
+    const auto watch = [this](const QString &method, const QJsonObject &params,
+                              const QString & /*session*/) {
+        Watch(method, params);
+    };
+    Connection().OnEvent(watch);
+    Connection().Call(
+        QStringLiteral("session.subscribe"),
+        {{QStringLiteral("events"),
+          QJsonArray{QStringLiteral("log.entryAdded"), QStringLiteral("network.beforeRequestSent"),
+                     QStringLiteral("script.realmCreated"),
+                     QStringLiteral("script.realmDestroyed")}}});
     const std::optional<QJsonObject> tree =
         Connection().Call(QStringLiteral("browsingContext.getTree"));
     if (!tree) {
@@ -114,6 +123,44 @@ bool FirefoxGame::Connect(int timeoutMs)
                    .value(QLatin1String("context"))
                    .toString();
     return !context_.isEmpty();
+}
+
+void FirefoxGame::Watch(const QString &method, const QJsonObject &params)
+{
+    const QString realm = params.value(QLatin1String("realm")).toString();
+    if (method == QLatin1String("network.beforeRequestSent")) {
+        AddRequest(params.value(QLatin1String("request"))
+                       .toObject()
+                       .value(QLatin1String("url"))
+                       .toString());
+    } else if (method == QLatin1String("script.realmCreated") &&
+               params.value(QLatin1String("type")).toString() ==
+                   QLatin1String("dedicated-worker")) {
+        WorkerStarted(realm);
+    } else if (method == QLatin1String("script.realmDestroyed")) {
+        WorkerEnded(realm);
+    }
+}
+
+bool FirefoxGame::SetHidden(bool hidden)
+{
+    if (hidden) {
+        const std::optional<QJsonObject> tab =
+            Connection().Call(QStringLiteral("browsingContext.create"),
+                              {{QStringLiteral("type"), QStringLiteral("tab")}});
+        otherTab_ = tab ? tab->value(QLatin1String("context")).toString() : QString();
+        return !otherTab_.isEmpty();
+    }
+    if (!Connection().Call(QStringLiteral("browsingContext.activate"),
+                           {{QStringLiteral("context"), context_}})) {
+        return false;
+    }
+    const bool closed =
+        Connection()
+            .Call(QStringLiteral("browsingContext.close"), {{QStringLiteral("context"), otherTab_}})
+            .has_value();
+    otherTab_.clear();
+    return closed;
 }
 
 bool FirefoxGame::Navigate(const QString &url)
@@ -130,7 +177,8 @@ std::optional<QJsonValue> FirefoxGame::Evaluate(const QString &expression) const
 {
     const std::optional<QJsonObject> result = Connection().Call(
         QStringLiteral("script.evaluate"),
-        {{QStringLiteral("expression"), QStringLiteral("JSON.stringify(%1)").arg(expression)},
+        {{QStringLiteral("expression"),
+          QStringLiteral("(async () => JSON.stringify(await (%1)))()").arg(expression)},
          {QStringLiteral("target"), QJsonObject{{QStringLiteral("context"), context_}}},
          {QStringLiteral("awaitPromise"), true}});
     if (!result || result->value(QLatin1String("type")).toString() != QLatin1String("success")) {

@@ -14,6 +14,7 @@ public:
 
     // The session's socket may outlive the page's tab.
     bool IsRunning() const override { return !Closed() && Connection().IsOpen(); }
+    bool SetHidden(bool hidden) override;
 
 private:
     QStringList Flags() const override;
@@ -26,7 +27,12 @@ private:
     bool ClosePage() override;
     bool WaitForPageClose(int /*timeoutMs*/) override { return true; }
 
+    // The protocol's events: the requests, the workers' realms.
+    void Watch(const QString &method, const QJsonObject &params);
+
     QString context_;
+    // The tab in front of the page while it is hidden.
+    QString otherTab_;
 };
 
 #endif

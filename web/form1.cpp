@@ -222,6 +222,9 @@ void Form1::Dispatch()
                 flow_.OnRematch();
             }
             break;
+        case Page::EventType::Shown:
+            hidden_ = event.Value == 0;
+            break;
         case Page::EventType::None:
             break;
         }
@@ -235,6 +238,12 @@ bool Form1::PumpEvents()
     }
     Page::Yield();
     Dispatch();
+    // The flow times each step from the last one, so once the page is shown the match goes on
+    // from where it was at its own pace, without the steps it would have taken meanwhile.
+    while (hidden_) {
+        Page::WaitForEvent();
+        Dispatch();
+    }
     return true;
 }
 

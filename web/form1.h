@@ -85,6 +85,8 @@ private:
     int sliderValue_ = 0;
     // Whether the page has drawn a frame since the last batch.
     bool frameDue_ = true;
+    // Nobody sees a hidden page nor plays on it: the match holds until it is shown again.
+    bool hidden_ = false;
 };
 
 #endif

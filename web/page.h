@@ -20,6 +20,8 @@ enum class EventType : std::uint8_t
     Click,
     // The slider's new level.
     Slider,
+    // The page has been shown (1) or hidden (0).
+    Shown,
 };
 
 struct Event

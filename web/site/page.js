@@ -28,7 +28,7 @@
     // it shares with the Worker, which reads them without waiting for a turn of its own; on a
     // plain host they go as messages. The ring's cells are those worker.js reads.
     const shared = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function';
-    const eventTypes = { frame: 1, key: 2, click: 3, slider: 4 };
+    const eventTypes = { frame: 1, key: 2, click: 3, slider: 4, shown: 5 };
     // Small, for the Worker takes them at every pump; those that find it full wait their turn.
     const slots = 16;
     const ring = shared ? new Int32Array(new SharedArrayBuffer(4 * (4 + 2 * slots))) : null;
@@ -250,7 +250,24 @@
         return event.code === 'Escape' ? 27 : 0;
     }
 
+    // A touch screen alone cannot play: until a key comes, the page says that the game needs a
+    // keyboard.
+    const note = document.getElementById('KeyboardNote');
+    const coarse = matchMedia('(any-pointer: coarse)');
+    const fine = matchMedia('(any-pointer: fine)');
+    let keyCame = false;
+    const showNote = () => {
+        note.hidden = keyCame || !coarse.matches || fine.matches;
+    };
+    coarse.addEventListener('change', showNote);
+    fine.addEventListener('change', showNote);
+    showNote();
+
     document.addEventListener('keydown', (event) => {
+        if (!keyCame) {
+            keyCame = true;
+            showNote();
+        }
         const code = gameKey(event);
         if (code !== 0) {
             // As on the desktop the digits play whatever modifiers are held; with Ctrl, Alt or
@@ -271,6 +288,11 @@
             event.preventDefault();
         }
     });
+
+    // A hidden page holds its match, which nobody could see or play, until it is shown again.
+    const tellShown = () => post('shown', document.visibilityState === 'hidden' ? 0 : 1);
+    document.addEventListener('visibilitychange', tellShown);
+    tellShown();
 
     function frame() {
         post('frame', 0);
