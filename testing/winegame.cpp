@@ -160,6 +160,11 @@ bool WineDisplay::SetDpi(int dpi)
 
 std::unique_ptr<GameUnderTest> WineDisplay::NewGame(const QString &binary)
 {
+    return NewX11Game(binary);
+}
+
+std::unique_ptr<X11Game> WineDisplay::NewX11Game(const QString &binary)
+{
     return std::make_unique<WineGame>(x11_.Session(), x11_.Display(), binary, Environment());
 }
 

@@ -26,6 +26,9 @@ public:
     bool IsRunning() const override;
     QString Failure() const override;
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    // The game as an X11 client, for what only an X display tells (other buttons, popups).
+    std::unique_ptr<X11Game> NewX11Game(const QString &binary);
+    const XSession &Session() const { return x11_.Session(); }
 
     // What a program of this prefix runs with.
     QStringList Environment() const;

@@ -518,11 +518,9 @@ void Form1::Scroll(int request)
     SetScrollPos(slider, SB_CTL, sliderValue_, TRUE);
 }
 
-void Form1::Wheel(int delta)
+void Form1::Wheel(int towardsSlowest)
 {
-    // As on a horizontal scroll bar of the desktop, turning the wheel down goes towards the
-    // end, "遅い"; one notch is one level.
-    wheelRemainder_ -= delta;
+    wheelRemainder_ += towardsSlowest;
     const int notches = wheelRemainder_ / WheelNotch;
     wheelRemainder_ %= WheelNotch;
     if (notches != 0) {
@@ -771,8 +769,12 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
             // Japanese.
             return 0;
         case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            // As on a horizontal scroll bar of the desktop, the wheel turned down or tilted
+            // right goes towards the end, "遅い"; one notch is one level.
             if (control == form->controls_.at(Index(Control::HScroll1))) {
-                form->Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
+                const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+                form->Wheel(message == WM_MOUSEWHEEL ? -delta : delta);
                 return 0;
             }
             break;

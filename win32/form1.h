@@ -74,7 +74,8 @@ private:
     // handling is wanted.
     bool TakeKey(HWND from, WPARAM virtualKey, LPARAM keyData);
     void Scroll(int request);
-    void Wheel(int delta);
+    // A turn of the mouse wheel, in WHEEL_DELTA for a notch, positive towards the slow end.
+    void Wheel(int towardsSlowest);
 
     void CreateControls();
     void Subclass(HWND control);
