@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+class WineGame;
+
 // The Windows program under Wine, which is an X11 client: a private Xvfb driven with XTEST, an
 // openbox that frames the game as a desktop does, and a Wine prefix of the display's own, made
 // afresh with Wine's own fonts brought into it.
@@ -26,8 +28,8 @@ public:
     bool IsRunning() const override;
     QString Failure() const override;
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
-    // The game as an X11 client, for what only an X display tells (other buttons, popups).
-    std::unique_ptr<X11Game> NewX11Game(const QString &binary);
+    // The game with what only an X display and Wine can do to it (other buttons, popups, probes).
+    std::unique_ptr<WineGame> NewWineGame(const QString &binary);
     const XSession &Session() const { return x11_.Session(); }
 
     // What a program of this prefix runs with.
@@ -58,6 +60,14 @@ public:
     WineGame(const XSession &session, const QString &display, QString exe, QStringList environment);
 
     bool Start(const QStringList &environment = {}, const QStringList &arguments = {}) override;
+
+    // Runs the tests' own Windows program that does to the game's window what Windows does
+    // (windowprobe.exe, built beside the game), in the game's prefix, to its end; true when it
+    // ended with status 0. `output` gets what it printed, or why it failed.
+    bool Probe(const QStringList &arguments, QString *output) const;
+    // Tells the window, as Windows does after a move to a monitor of another scale, that its
+    // dots per inch went from `from` to `to`.
+    bool ChangeDpi(int from, int to, QString *failure) const;
 
 private:
     QString exe_;

@@ -120,7 +120,7 @@ void FocusTest::initTestCase()
         auto wine = std::make_unique<WineDisplay>();
         x_ = &wine->Session();
         newGame_ = [display = wine.get(), exe = qEnvironmentVariable("MURUTEKA_GAME")] {
-            return display->NewX11Game(exe);
+            return display->NewWineGame(exe);
         };
         display_ = std::move(wine);
     } else {

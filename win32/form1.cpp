@@ -224,10 +224,12 @@ void Form1::SetOuterSize(int width, int height)
 
 void Form1::ApplyOuterSize(const RECT *suggested)
 {
-    // The client area is what the form fixes; the frame is whatever Windows draws around it.
+    // The client area is what the form fixes; the frame is whatever Windows draws around it,
+    // at the scale Windows gives the window. Once a move has told the window of a new scale
+    // the two agree on Windows; Wine keeps one scale for its frames, whatever it tells.
     RECT outer{0, 0, Scaled(outerWidth_ - FormLayout::FrameWidth),
                Scaled(outerHeight_ - FormLayout::FrameHeight)};
-    AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, dpi_);
+    AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, GetDpiForWindow(window_));
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     if (suggested != nullptr) {
