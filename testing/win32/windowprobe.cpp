@@ -1,14 +1,19 @@
 // Does to the game's window, found by its caption, what Windows does to it, and prints what it
 // finds, for the tests that run the Windows program under Wine:
 //   windowprobe dpi FROM TO   the move to a monitor of another scale, as WM_DPICHANGED tells it
+//   windowprobe accessible    what a screen reader finds through Active Accessibility: a line
+//                             for each object of the window, its depth, role, name and value
 // It ends with status 0 when it could, 1 with the reason on its error output otherwise.
 
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,136 @@ int ChangeDpi(HWND window, UINT from, UINT to)
     return status;
 }
 
+std::string Utf8(const wchar_t *text, int length)
+{
+    if (length <= 0) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// A string the object gives, freed once read; empty where it has none.
+std::string Taken(BSTR text)
+{
+    if (text == nullptr) {
+        return {};
+    }
+    std::string utf8 = Utf8(text, static_cast<int>(SysStringLen(text)));
+    SysFreeString(text);
+    return utf8;
+}
+
+// Line breaks and tabs would break the output's lines and fields.
+std::string OnOneLine(std::string text)
+{
+    for (char &c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// One line: depth, role number, role's text, state bits, name, value, tab-separated.
+void PrintObject(IAccessible *object, const VARIANT &child, int depth)
+{
+    VARIANT role{};
+    object->get_accRole(child, &role);
+    const long roleNumber = role.vt == VT_I4 ? role.lVal : -1;
+    std::wstring roleText(64, L'\0');
+    const auto roleLength = GetRoleTextW(static_cast<DWORD>(roleNumber), roleText.data(),
+                                         static_cast<UINT>(roleText.size()));
+    VARIANT state{};
+    object->get_accState(child, &state);
+    BSTR name = nullptr;
+    object->get_accName(child, &name);
+    BSTR value = nullptr;
+    object->get_accValue(child, &value);
+    std::printf("%d\t%ld\t%s\t%lx\t%s\t%s\n", depth, roleNumber,
+                Utf8(roleText.c_str(), static_cast<int>(roleLength)).c_str(),
+                state.vt == VT_I4 ? static_cast<unsigned long>(state.lVal) : 0UL,
+                OnOneLine(Taken(name)).c_str(), OnOneLine(Taken(value)).c_str());
+    VariantClear(&role);
+    VariantClear(&state);
+}
+
+// A child that is a window of its own, as the control's client object: what a screen reader
+// reads of a control. (On Windows the window's own object lies between, with the client's name
+// and role; under Wine that object answers nothing.)
+IAccessible *ClientOf(IDispatch *child, HWND parent)
+{
+    IAccessible *inner = nullptr;
+    if (FAILED(child->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void **>(&inner)))) {
+        return nullptr;
+    }
+    HWND window = nullptr;
+    if (SUCCEEDED(WindowFromAccessibleObject(inner, &window)) && window != nullptr &&
+        window != parent) {
+        IAccessible *client = nullptr;
+        if (SUCCEEDED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                                 __uuidof(IAccessible),
+                                                 reinterpret_cast<void **>(&client)))) {
+            inner->Release();
+            return client;
+        }
+    }
+    return inner;
+}
+
+// The object and everything below it, as a screen reader walks it.
+void Walk(IAccessible *object, HWND window, int depth)
+{
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    PrintObject(object, self, depth);
+    long count = 0;
+    if (FAILED(object->get_accChildCount(&count)) || count <= 0) {
+        return;
+    }
+    std::vector<VARIANT> children(static_cast<std::size_t>(count));
+    long got = 0;
+    if (FAILED(AccessibleChildren(object, 0, count, children.data(), &got))) {
+        return;
+    }
+    for (long i = 0; i < got; ++i) {
+        VARIANT &child = children[static_cast<std::size_t>(i)];
+        if (child.vt == VT_DISPATCH && child.pdispVal != nullptr) {
+            if (IAccessible *inner = ClientOf(child.pdispVal, window)) {
+                HWND own = nullptr;
+                WindowFromAccessibleObject(inner, &own);
+                Walk(inner, own, depth + 1);
+                inner->Release();
+            }
+        } else if (child.vt == VT_I4) {
+            PrintObject(object, child, depth + 1);
+        }
+        VariantClear(&child);
+    }
+}
+
+int PrintAccessible(HWND window)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible *object = nullptr;
+    const HRESULT found =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void **>(&object));
+    if (FAILED(found) || object == nullptr) {
+        CoUninitialize();
+        std::fprintf(stderr, "windowprobe: no accessible object for the game's window (%lx)\n",
+                     static_cast<unsigned long>(found));
+        return 1;
+    }
+    Walk(object, window, 0);
+    object->Release();
+    CoUninitialize();
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -87,5 +222,8 @@ int wmain(int argc, wchar_t **argv)
         }
         return ChangeDpi(window, from, to);
     }
-    return Fail("usage: windowprobe dpi FROM TO");
+    if (command == L"accessible" && argc == 2) {
+        return PrintAccessible(window);
+    }
+    return Fail("usage: windowprobe dpi FROM TO | windowprobe accessible");
 }
