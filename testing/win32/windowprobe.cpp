@@ -34,7 +34,7 @@ int ChangeDpi(HWND window, UINT from, UINT to)
 {
     RECT frame{};
     GetWindowRect(window, &frame);
-    const int width =
+    const LONG width =
         MulDiv(frame.right - frame.left, static_cast<int>(to), static_cast<int>(from));
     const LONG height =
         MulDiv(frame.bottom - frame.top, static_cast<int>(to), static_cast<int>(from));
