@@ -18,6 +18,8 @@ struct Found
     int Depth = 0;
     long Role = 0;
     quint32 State = 0;
+    // Whether the object is the game's own rather than Windows' for the control's class.
+    bool Own = false;
     QString Name;
 };
 
@@ -27,9 +29,9 @@ QList<Found> Parse(const QString &output)
     for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         // Wine's console ends each line with a carriage return too.
         const QStringList fields = QString(line).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
-        if (fields.size() >= 5) {
-            found.append(
-                {fields[0].toInt(), fields[1].toLong(), fields[3].toUInt(nullptr, 16), fields[4]});
+        if (fields.size() >= 6) {
+            found.append({fields[0].toInt(), fields[1].toLong(), fields[3].toUInt(nullptr, 16),
+                          fields[4] == QLatin1String("1"), fields[5]});
         }
     }
     return found;
@@ -54,8 +56,9 @@ const QString Ok = QStringLiteral("OK");
 // What a screen reader on Windows finds of the Windows program, read under Wine through Active
 // Accessibility by the tests' own Windows program beside it: the window by its caption, every
 // label by its text, the buttons and the slider "速度" by their names, which of them are shown,
-// and which holds the focus. Wine's oleacc gives every control the role of a plain client and
-// no value, so the roles and the slider's level are not read here.
+// and which holds the focus. Windows would name a scroll bar "Horizontal", Wine by its text:
+// the slider's object must be the game's own, which names it. Wine's oleacc gives every control
+// the role of a plain client and no value, so the roles and the slider's level are not read.
 class WineAccessibleTest : public QObject
 {
     Q_OBJECT
@@ -134,6 +137,10 @@ void WineAccessibleTest::controlsByName()
         QVERIFY2(object != nullptr && (object->State & Invisible) == 0,
                  qPrintable(QStringLiteral("\"%1\" shown; %2").arg(name, seen)));
     }
+    // Windows' own object names any scroll bar "Horizontal": the slider's is the game's.
+    const Found *slider = control(Slider);
+    QVERIFY2(slider != nullptr && slider->Own,
+             qPrintable(QStringLiteral("\"%1\" the game's own object; %2").arg(Slider, seen)));
     for (const QString &name : hidden) {
         const Found *object = control(name);
         QVERIFY2(object != nullptr && (object->State & Invisible) != 0,

@@ -2,6 +2,7 @@
 
 #include "form/textwrap.h"
 #include "win32/keycodes.h"
+#include "win32/namedaccessible.h"
 
 #include <algorithm>
 
@@ -141,6 +142,7 @@ void Form1::CreateControls()
     const FormLayout::Button &command2 = FormLayout::Command2();
     MakeControl(L"BUTTON", command2.Text, BS_PUSHBUTTON, command2.Which);
     const FormLayout::Slider &hScroll1 = FormLayout::HScroll1();
+    sliderName_ = Wide(hScroll1.AccessibleName);
     HWND slider = MakeControl(L"SCROLLBAR", hScroll1.AccessibleName, SBS_HORZ, hScroll1.Which);
     SCROLLINFO range{};
     range.cbSize = sizeof(range);
@@ -770,6 +772,16 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
             // The system's menu (in English) would be the only thing of the window not in
             // Japanese.
             return 0;
+        case WM_GETOBJECT:
+            // Windows would name the slider "Horizontal", as any scroll bar.
+            if (control == form->controls_.at(Index(Control::HScroll1)) &&
+                static_cast<LONG>(lParam) == OBJID_CLIENT) {
+                if (const LRESULT answer =
+                        NamedAccessible::Answer(control, wParam, form->sliderName_)) {
+                    return answer;
+                }
+            }
+            break;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
             // As on a horizontal scroll bar of the desktop, the wheel turned down or tilted

@@ -120,6 +120,8 @@ private:
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int outerWidth_ = FormLayout::OuterWidth;
     int outerHeight_ = FormLayout::OuterHeight;
+    // What a screen reader calls the slider.
+    std::wstring sliderName_;
     int sliderValue_ = 0;
     int wheelRemainder_ = 0;
     bool closed_ = false;

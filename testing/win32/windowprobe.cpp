@@ -2,7 +2,8 @@
 // finds, for the tests that run the Windows program under Wine:
 //   windowprobe dpi FROM TO   the move to a monitor of another scale, as WM_DPICHANGED tells it
 //   windowprobe accessible    what a screen reader finds through Active Accessibility: a line
-//                             for each object of the window, its depth, role, name and value
+//                             for each object of the window, its depth, role, state, whose
+//                             object it is, name and value
 // It ends with status 0 when it could, 1 with the reason on its error output otherwise.
 
 #include <windows.h>
@@ -105,8 +106,9 @@ std::string OnOneLine(std::string text)
     return text;
 }
 
-// One line: depth, role number, role's text, state bits, name, value, tab-separated.
-void PrintObject(IAccessible *object, const VARIANT &child, int depth)
+// One line: depth, role number, role's text, state bits, whether the object is the program's
+// own (1) or Windows' (0), name, value, tab-separated.
+void PrintObject(IAccessible *object, const VARIANT &child, bool own, int depth)
 {
     VARIANT role{};
     object->get_accRole(child, &role);
@@ -120,44 +122,63 @@ void PrintObject(IAccessible *object, const VARIANT &child, int depth)
     object->get_accName(child, &name);
     BSTR value = nullptr;
     object->get_accValue(child, &value);
-    std::printf("%d\t%ld\t%s\t%lx\t%s\t%s\n", depth, roleNumber,
+    std::printf("%d\t%ld\t%s\t%lx\t%d\t%s\t%s\n", depth, roleNumber,
                 Utf8(roleText.c_str(), static_cast<int>(roleLength)).c_str(),
-                state.vt == VT_I4 ? static_cast<unsigned long>(state.lVal) : 0UL,
+                state.vt == VT_I4 ? static_cast<unsigned long>(state.lVal) : 0UL, own ? 1 : 0,
                 OnOneLine(Taken(name)).c_str(), OnOneLine(Taken(value)).c_str());
     VariantClear(&role);
     VariantClear(&state);
 }
 
-// A child that is a window of its own, as the control's client object: what a screen reader
-// reads of a control. (On Windows the window's own object lies between, with the client's name
-// and role; under Wine that object answers nothing.)
-IAccessible *ClientOf(IDispatch *child, HWND parent)
+// A window's client object as AccessibleObjectFromWindow finds it: the one the window hands out
+// itself when asked with WM_GETOBJECT (`own`), otherwise Windows' own for its class.
+IAccessible *ClientObject(HWND window, bool *own)
+{
+    DWORD_PTR answer = 0;
+    void *object = nullptr;
+    *own = SendMessageTimeoutW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                               SMTO_ABORTIFHUNG, AnswerLimitMs, &answer) != 0 &&
+           answer != 0 && SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, &object));
+    if (!*own &&
+        FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible), &object))) {
+        return nullptr;
+    }
+    return static_cast<IAccessible *>(object);
+}
+
+void Walk(IAccessible *object, HWND window, bool own, int depth);
+
+// A child that is a window of its own is read as the control's client object: what a screen
+// reader reads of a control. (On Windows the window's own object lies between, with the
+// client's name and role; under Wine that object answers nothing.)
+void WalkChild(IDispatch *child, HWND parent, int depth)
 {
     IAccessible *inner = nullptr;
     if (FAILED(child->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void **>(&inner)))) {
-        return nullptr;
+        return;
     }
     HWND window = nullptr;
     if (SUCCEEDED(WindowFromAccessibleObject(inner, &window)) && window != nullptr &&
         window != parent) {
-        IAccessible *client = nullptr;
-        if (SUCCEEDED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
-                                                 __uuidof(IAccessible),
-                                                 reinterpret_cast<void **>(&client)))) {
+        bool own = false;
+        if (IAccessible *client = ClientObject(window, &own)) {
+            Walk(client, window, own, depth);
+            client->Release();
             inner->Release();
-            return client;
+            return;
         }
     }
-    return inner;
+    Walk(inner, parent, false, depth);
+    inner->Release();
 }
 
 // The object and everything below it, as a screen reader walks it.
-void Walk(IAccessible *object, HWND window, int depth)
+void Walk(IAccessible *object, HWND window, bool own, int depth)
 {
     VARIANT self{};
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
-    PrintObject(object, self, depth);
+    PrintObject(object, self, own, depth);
     long count = 0;
     if (FAILED(object->get_accChildCount(&count)) || count <= 0) {
         return;
@@ -170,14 +191,9 @@ void Walk(IAccessible *object, HWND window, int depth)
     for (long i = 0; i < got; ++i) {
         VARIANT &child = children[static_cast<std::size_t>(i)];
         if (child.vt == VT_DISPATCH && child.pdispVal != nullptr) {
-            if (IAccessible *inner = ClientOf(child.pdispVal, window)) {
-                HWND own = nullptr;
-                WindowFromAccessibleObject(inner, &own);
-                Walk(inner, own, depth + 1);
-                inner->Release();
-            }
+            WalkChild(child.pdispVal, window, depth + 1);
         } else if (child.vt == VT_I4) {
-            PrintObject(object, child, depth + 1);
+            PrintObject(object, child, own, depth + 1);
         }
         VariantClear(&child);
     }
@@ -186,17 +202,13 @@ void Walk(IAccessible *object, HWND window, int depth)
 int PrintAccessible(HWND window)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IAccessible *object = nullptr;
-    const HRESULT found =
-        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void **>(&object));
-    if (FAILED(found) || object == nullptr) {
+    bool own = false;
+    IAccessible *object = ClientObject(window, &own);
+    if (object == nullptr) {
         CoUninitialize();
-        std::fprintf(stderr, "windowprobe: no accessible object for the game's window (%lx)\n",
-                     static_cast<unsigned long>(found));
-        return 1;
+        return Fail("no accessible object for the game's window");
     }
-    Walk(object, window, 0);
+    Walk(object, window, own, 0);
     object->Release();
     CoUninitialize();
     return 0;
