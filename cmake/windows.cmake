@@ -7,6 +7,7 @@ endif()
 include(ExternalProject)
 set(MURUTEKA_WINDOWS_EXE ${PROJECT_BINARY_DIR}/windows/muruteka.exe)
 set(MURUTEKA_WINDOWS_TICKCLOCKTEST ${PROJECT_BINARY_DIR}/windows/tickclocktest.exe)
+set(MURUTEKA_WINDOWS_PROBE ${PROJECT_BINARY_DIR}/windows/windowprobe.exe)
 set(MURUTEKA_WINDOWS_ZIP
     ${PROJECT_BINARY_DIR}/windows/muruteka-${PROJECT_VERSION}-windows-x86_64.zip)
 ExternalProject_Add(muruteka_windows
@@ -17,4 +18,4 @@ ExternalProject_Add(muruteka_windows
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${MURUTEKA_WINDOWS_EXE} ${MURUTEKA_WINDOWS_ZIP}
-        ${MURUTEKA_WINDOWS_TICKCLOCKTEST})
+        ${MURUTEKA_WINDOWS_TICKCLOCKTEST} ${MURUTEKA_WINDOWS_PROBE})

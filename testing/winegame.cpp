@@ -11,6 +11,8 @@ namespace {
 constexpr int PrefixLimitMs = 120000;
 constexpr int WindowManagerLimitMs = 10000;
 constexpr int EndLimitMs = 10000;
+// The probe's run, Wine's start included.
+constexpr int ProbeLimitMs = 30000;
 constexpr int DefaultDpi = 96;
 // Where Debian's Wine keeps the fonts it brings (Tahoma, Marlett for the frame's glyphs, ...).
 constexpr char WineFonts[] = "/usr/share/wine/fonts";
@@ -206,4 +208,31 @@ bool WineGame::Start(const QStringList &environment, const QStringList &argument
     // the state that game last saw.
     EndServer(environment_);
     return X11Game::Start(environment_ + environment, QStringList{exe_} + arguments);
+}
+
+bool WineGame::Probe(const QStringList &arguments, QString *output) const
+{
+    const QString probe = QFileInfo(exe_).dir().filePath(QStringLiteral("windowprobe.exe"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    ApplySettings(env, environment_);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("wine"), QStringList{probe} + arguments);
+    if (!process.waitForFinished(ProbeLimitMs)) {
+        process.kill();
+        process.waitForFinished();
+        *output = QStringLiteral("windowprobe %1 did not end within %2 s")
+                      .arg(arguments.join(QLatin1Char(' ')))
+                      .arg(ProbeLimitMs / 1000);
+        return false;
+    }
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    *output =
+        QString::fromUtf8(ended ? process.readAllStandardOutput() : process.readAllStandardError());
+    return ended;
+}
+
+bool WineGame::ChangeDpi(int from, int to, QString *failure) const
+{
+    return Probe({QStringLiteral("dpi"), QString::number(from), QString::number(to)}, failure);
 }

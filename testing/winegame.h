@@ -28,7 +28,9 @@ public:
     bool IsRunning() const override;
     QString Failure() const override;
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    // The game with what only an X display and Wine can do to it (other buttons, popups, probes).
     std::unique_ptr<WineGame> NewWineGame(const QString &exe);
+    const XSession &Session() const { return x11_.Session(); }
     // The X server and its openbox, for a Linux program beside the Windows one.
     X11Display &X11() { return x11_; }
 
@@ -68,6 +70,14 @@ public:
     // Start leaves the wineserver that runs already, and starts the game in it, rather than in
     // one of its own; Num Lock is then as that server last saw it. Set before Start.
     void KeepServer() { keepServer_ = true; }
+
+    // Runs the tests' own Windows program that does to the game's window what Windows does
+    // (windowprobe.exe, built beside the game), in the game's prefix, to its end; true when it
+    // ended with status 0. `output` gets what it printed, or why it failed.
+    bool Probe(const QStringList &arguments, QString *output) const;
+    // Tells the window, as Windows does after a move to a monitor of another scale, that its
+    // dots per inch went from `from` to `to`.
+    bool ChangeDpi(int from, int to, QString *failure) const;
 
 private:
     QString exe_;

@@ -1,12 +1,14 @@
 #include "gamescreen.h"
 #include "gametest.h"
 #include "player.h"
+#include "winegame.h"
 #include "x11game.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +64,7 @@ Q_DECLARE_METATYPE(std::optional<GameKey>)
 // The built game under a window manager, driven by keys and clicks as a player drives it: the
 // control that holds the focus keeps it, the window sits in the middle of the screen frame and
 // all, the keypad plays with Shift, and the slider has no menu and one level per wheel notch.
+// MURUTEKA_BACKEND=wine runs the Windows program (MURUTEKA_GAME) under Wine instead.
 class FocusTest : public QObject
 {
     Q_OBJECT
@@ -91,8 +94,9 @@ private:
     // seen on the screen, leaving it at level 0.
     bool VisitSliderEnds();
 
-    std::unique_ptr<X11Display> display_;
+    std::unique_ptr<GameDisplay> display_;
     const XSession *x_ = nullptr;
+    std::function<std::unique_ptr<X11Game>()> newGame_;
     std::unique_ptr<X11Game> game_;
     std::unique_ptr<Player> player_;
     unsigned long window_ = 0;
@@ -109,15 +113,30 @@ bool Near(double a, double b)
 
 void FocusTest::initTestCase()
 {
-    // A small window manager that frames the game with a title bar.
-    display_ = std::make_unique<X11Display>(QSize(1024, 768), WindowManager::Openbox);
+    // A small window manager that frames the game with a title bar: openbox, on an Xvfb of the
+    // test's own, where the Windows program under Wine (MURUTEKA_BACKEND=wine) is an X11 client
+    // like the Linux build.
+    if (qEnvironmentVariable("MURUTEKA_BACKEND") == QLatin1String("wine")) {
+        auto wine = std::make_unique<WineDisplay>();
+        x_ = &wine->Session();
+        newGame_ = [display = wine.get(), exe = qEnvironmentVariable("MURUTEKA_GAME")] {
+            return display->NewWineGame(exe);
+        };
+        display_ = std::move(wine);
+    } else {
+        auto x11 = std::make_unique<X11Display>(QSize(1024, 768), WindowManager::Openbox);
+        x_ = &x11->Session();
+        newGame_ = [display = x11.get()] {
+            return display->NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+        };
+        display_ = std::move(x11);
+    }
     QVERIFY2(display_->IsRunning(), qPrintable(display_->Failure()));
-    x_ = &display_->Session();
 }
 
 void FocusTest::init()
 {
-    game_ = display_->NewX11Game(QStringLiteral(MURUTEKA_BINARY));
+    game_ = newGame_();
     player_ = std::make_unique<Player>(*game_);
     VERIFY_SEEN(player_->Start());
     window_ = game_->Window();

@@ -2,6 +2,7 @@
 
 #include "form/textwrap.h"
 #include "win32/keycodes.h"
+#include "win32/namedaccessible.h"
 
 #include <algorithm>
 
@@ -141,6 +142,7 @@ void Form1::CreateControls()
     const FormLayout::Button &command2 = FormLayout::Command2();
     MakeControl(L"BUTTON", command2.Text, BS_PUSHBUTTON, command2.Which);
     const FormLayout::Slider &hScroll1 = FormLayout::HScroll1();
+    sliderName_ = Wide(hScroll1.AccessibleName);
     HWND slider = MakeControl(L"SCROLLBAR", hScroll1.AccessibleName, SBS_HORZ, hScroll1.Which);
     SCROLLINFO range{};
     range.cbSize = sizeof(range);
@@ -224,10 +226,12 @@ void Form1::SetOuterSize(int width, int height)
 
 void Form1::ApplyOuterSize(const RECT *suggested)
 {
-    // The client area is what the form fixes; the frame is whatever Windows draws around it.
+    // The client area is what the form fixes; the frame is whatever Windows draws around it,
+    // at the scale Windows gives the window. Once a move has told the window of a new scale
+    // the two agree on Windows; Wine keeps one scale for its frames, whatever it tells.
     RECT outer{0, 0, Scaled(outerWidth_ - FormLayout::FrameWidth),
                Scaled(outerHeight_ - FormLayout::FrameHeight)};
-    AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, dpi_);
+    AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, GetDpiForWindow(window_));
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     if (suggested != nullptr) {
@@ -518,11 +522,9 @@ void Form1::Scroll(int request)
     SetScrollPos(slider, SB_CTL, sliderValue_, TRUE);
 }
 
-void Form1::Wheel(int delta)
+void Form1::Wheel(int towardsSlowest)
 {
-    // As on a horizontal scroll bar of the desktop, turning the wheel down goes towards the
-    // end, "遅い"; one notch is one level.
-    wheelRemainder_ -= delta;
+    wheelRemainder_ += towardsSlowest;
     const int notches = wheelRemainder_ / WheelNotch;
     wheelRemainder_ %= WheelNotch;
     if (notches != 0) {
@@ -770,9 +772,23 @@ LRESULT CALLBACK Form1::ControlProc(HWND control, UINT message, WPARAM wParam, L
             // The system's menu (in English) would be the only thing of the window not in
             // Japanese.
             return 0;
+        case WM_GETOBJECT:
+            // Windows would name the slider "Horizontal", as any scroll bar.
+            if (control == form->controls_.at(Index(Control::HScroll1)) &&
+                static_cast<LONG>(lParam) == OBJID_CLIENT) {
+                if (const LRESULT answer =
+                        NamedAccessible::Answer(control, wParam, form->sliderName_)) {
+                    return answer;
+                }
+            }
+            break;
         case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            // As on a horizontal scroll bar of the desktop, the wheel turned down or tilted
+            // right goes towards the end, "遅い"; one notch is one level.
             if (control == form->controls_.at(Index(Control::HScroll1))) {
-                form->Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
+                const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+                form->Wheel(message == WM_MOUSEWHEEL ? -delta : delta);
                 return 0;
             }
             break;

@@ -74,7 +74,8 @@ private:
     // handling is wanted.
     bool TakeKey(HWND from, WPARAM virtualKey, LPARAM keyData);
     void Scroll(int request);
-    void Wheel(int delta);
+    // A turn of the mouse wheel, in WHEEL_DELTA for a notch, positive towards the slow end.
+    void Wheel(int towardsSlowest);
 
     void CreateControls();
     void Subclass(HWND control);
@@ -119,6 +120,8 @@ private:
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     int outerWidth_ = FormLayout::OuterWidth;
     int outerHeight_ = FormLayout::OuterHeight;
+    // What a screen reader calls the slider.
+    std::wstring sliderName_;
     int sliderValue_ = 0;
     int wheelRemainder_ = 0;
     bool closed_ = false;

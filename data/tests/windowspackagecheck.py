@@ -49,7 +49,8 @@ if pe is not None:
 
     # Windows' own DLLs only: nothing of MinGW's runtime may be needed beside the program.
     system = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
-              "shell32.dll", "comctl32.dll", "ole32.dll", "ws2_32.dll"}
+              "shell32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll",
+              "ws2_32.dll"}
     imports = sorted(entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT)
     strangers = [name for name in imports
                  if name not in system and not name.startswith("api-ms-win-")]
