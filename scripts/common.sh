@@ -55,8 +55,10 @@ MURUTEKA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 
 # What the web page is built and served with: emscripten, and Python's static file server.
 MURUTEKA_WEB_PACKAGES=(cmake ninja-build emscripten python3)
 # What its browser tests need besides: headless Chromium and Firefox ESR, driven over their
-# WebSocket protocols by the tests' harness, which Qt WebSockets gives.
-MURUTEKA_WEB_TEST_PACKAGES=(chromium firefox-esr qt6-websockets-dev)
+# WebSocket protocols by the tests' harness, which Qt WebSockets gives; and Chromium's setuid
+# sandbox, for a user where the browser's own sandbox in a user namespace cannot be made (in a
+# chroot, say).
+MURUTEKA_WEB_TEST_PACKAGES=(chromium chromium-sandbox firefox-esr qt6-websockets-dev)
 
 # Installs whichever of the named Debian packages are missing; quiet when none are.
 ensure_packages() {

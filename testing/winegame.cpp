@@ -49,7 +49,7 @@ WineDisplay::WineDisplay(int dpi) : x11_(QSize(1920, 1200))
 
 WineDisplay::~WineDisplay()
 {
-    if (prefix_.isValid()) {
+    if (prefixHome_.isValid()) {
         RunWine(QStringLiteral("wineserver"), {QStringLiteral("-k")}, EndLimitMs);
     }
     if (windowManager_.state() != QProcess::NotRunning) {
@@ -107,7 +107,7 @@ QStringList WineDisplay::Environment() const
 {
     return {
         QStringLiteral("DISPLAY=") + x11_.Display(),
-        QStringLiteral("WINEPREFIX=") + prefix_.path(),
+        QStringLiteral("WINEPREFIX=") + PrefixPath(),
         // Wine's notes (fixme:, err:) are no faults of the game's.
         QStringLiteral("WINEDEBUG=-all"),
         // No offer to install Mono or Gecko, which the game needs neither of.
@@ -138,22 +138,26 @@ bool WineDisplay::RunWine(const QString &program, const QStringList &arguments, 
     return true;
 }
 
+QString WineDisplay::PrefixPath() const
+{
+    return prefixHome_.filePath(QStringLiteral("prefix"));
+}
+
 bool WineDisplay::MakePrefix()
 {
-    if (!prefix_.isValid()) {
+    if (!prefixHome_.isValid()) {
         failure_ = QStringLiteral("no directory for the Wine prefix");
         return false;
     }
     QElapsedTimer clock;
     clock.start();
-    // wineboot makes the prefix; the prefix directory must not exist beforehand, or Wine takes
-    // it for one made by another user.
-    QDir(prefix_.path()).removeRecursively();
+    // wineboot makes the prefix in a folder that does not exist yet: one made beforehand Wine
+    // takes for another user's, and it makes none in a shared folder such as /tmp.
     if (!RunWine(QStringLiteral("wineboot"), {QStringLiteral("--init")}, PrefixLimitMs)) {
         return false;
     }
     // Wine 8 finds neither Tahoma nor Marlett by itself: its title bars would show boxes.
-    const QDir fonts(prefix_.path() + QStringLiteral("/drive_c/windows/Fonts"));
+    const QDir fonts(PrefixPath() + QStringLiteral("/drive_c/windows/Fonts"));
     const QDir brought{QLatin1String(WineFonts)};
     for (const QFileInfo &font : brought.entryInfoList(QDir::Files)) {
         QFile::link(font.absoluteFilePath(), fonts.filePath(font.fileName()));

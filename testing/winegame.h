@@ -50,10 +50,12 @@ private:
     bool SetDpi(int dpi);
     // Runs a program of Wine's in the prefix to its end; false if it failed.
     bool RunWine(const QString &program, const QStringList &arguments, int timeoutMs);
+    QString PrefixPath() const;
 
     X11Display x11_;
     QTemporaryDir wmConfig_;
-    QTemporaryDir prefix_;
+    // The folder the prefix is made in: Wine makes a prefix only inside a folder of its user's.
+    QTemporaryDir prefixHome_;
     QProcess windowManager_;
     QString failure_;
     double prefixMs_ = -1;

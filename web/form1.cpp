@@ -254,13 +254,13 @@ std::uint32_t Form1::GetTickCount() const
 
 void Form1::RunRoutines()
 {
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        TimerSlot &slot = timers_.at(i);
+    for (const Timer timer : {Timer::Timer1, Timer::Timer2}) {
+        TimerSlot &slot = SlotOf(timer);
         if (!slot.Enabled || slot.Running) {
             continue;
         }
         slot.Running = true;
-        if (static_cast<Timer>(i) == Timer::Timer1) {
+        if (timer == Timer::Timer1) {
             flow_.RunMatchLoop();
         } else {
             flow_.RunFinish();

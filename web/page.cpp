@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
+
 // The functions below run in the Worker's JavaScript, beside worker.js.
 
 // NOLINTBEGIN
@@ -10,39 +12,39 @@
 EM_JS_DEPS(muruteka_page, "$UTF8ToString,$UTF16ToString");
 #endif
 // clang-format off
-EM_JS(void, page_font, (const char *family, int length), {
+EM_JS(void, page_font, (const char *family, std::size_t length), {
     murutekaBatch.push(['font', UTF8ToString(family, length)]);
 });
-EM_JS(void, page_label, (const char *name, int length, int x, int y, int width, int height,
-                         int alignment, int shown), {
+EM_JS(void, page_label, (const char *name, std::size_t length, int x, int y, int width,
+                         int height, int alignment, int shown), {
     murutekaBatch.push(['label', UTF8ToString(name, length), x, y, width, height, alignment,
                         !!shown]);
 });
-EM_JS(void, page_button, (const char *name, int nameLength, const char *text, int textLength,
-                          int x, int y, int width, int height, int shown), {
+EM_JS(void, page_button, (const char *name, std::size_t nameLength, const char *text,
+                          std::size_t textLength, int x, int y, int width, int height, int shown), {
     murutekaBatch.push(['button', UTF8ToString(name, nameLength), UTF8ToString(text, textLength),
                         x, y, width, height, !!shown]);
 });
-EM_JS(void, page_slider, (const char *name, int nameLength, const char *label, int labelLength,
-                          int x, int y, int width, int height, int minimum, int maximum,
-                          int largeStep), {
+EM_JS(void, page_slider, (const char *name, std::size_t nameLength, const char *label,
+                          std::size_t labelLength, int x, int y, int width, int height, int minimum,
+                          int maximum, int largeStep), {
     murutekaBatch.push(['slider', UTF8ToString(name, nameLength),
                         UTF8ToString(label, labelLength), x, y, width, height, minimum, maximum,
                         largeStep]);
 });
-EM_JS(void, page_begin_lines, (const char *name, int length), {
+EM_JS(void, page_begin_lines, (const char *name, std::size_t length), {
     murutekaBatch.push(['lines', UTF8ToString(name, length), []]);
 });
-EM_JS(void, page_line, (const char16_t *text, int length), {
+EM_JS(void, page_line, (const char16_t *text, std::size_t length), {
     murutekaBatch[murutekaBatch.length - 1][2].push(UTF16ToString(text, length * 2));
 });
-EM_JS(void, page_shown, (const char *name, int length, int shown), {
+EM_JS(void, page_shown, (const char *name, std::size_t length, int shown), {
     murutekaBatch.push(['shown', UTF8ToString(name, length), !!shown]);
 });
-EM_JS(void, page_size, (const char *name, int length, int pixels), {
+EM_JS(void, page_size, (const char *name, std::size_t length, int pixels), {
     murutekaBatch.push(['size', UTF8ToString(name, length), pixels]);
 });
-EM_JS(void, page_colour, (const char *name, int length, int rgb), {
+EM_JS(void, page_colour, (const char *name, std::size_t length, int rgb), {
     murutekaBatch.push(['colour', UTF8ToString(name, length), rgb]);
 });
 EM_JS(void, page_rect, (int x, int y, int width, int height, int rgb), {
@@ -54,7 +56,7 @@ EM_JS(void, page_send, (), {
         murutekaBatch = [];
     }
 });
-EM_JS(int, page_advance, (const char16_t *text, int length, int pixels), {
+EM_JS(int, page_advance, (const char16_t *text, std::size_t length, int pixels), {
     return murutekaAdvance(UTF16ToString(text, length * 2), pixels);
 });
 EM_JS(int, page_next_event, (int *value), {
@@ -78,65 +80,55 @@ namespace {
 // How long a wait for an event sleeps on the shared ring before it looks again.
 constexpr int SleepMs = 100;
 
-int Length(std::string_view text)
-{
-    return static_cast<int>(text.size());
-}
-
-int Length(std::u16string_view text)
-{
-    return static_cast<int>(text.size());
-}
-
 } // namespace
 
 void SetFont(std::string_view family)
 {
-    page_font(family.data(), Length(family));
+    page_font(family.data(), family.size());
 }
 
 void AddLabel(std::string_view name, int x, int y, int width, int height, int alignment, bool shown)
 {
-    page_label(name.data(), Length(name), x, y, width, height, alignment, shown ? 1 : 0);
+    page_label(name.data(), name.size(), x, y, width, height, alignment, shown ? 1 : 0);
 }
 
 void AddButton(std::string_view name, std::string_view text, int x, int y, int width, int height,
                bool shown)
 {
-    page_button(name.data(), Length(name), text.data(), Length(text), x, y, width, height,
+    page_button(name.data(), name.size(), text.data(), text.size(), x, y, width, height,
                 shown ? 1 : 0);
 }
 
 void AddSlider(std::string_view name, std::string_view accessibleName, int x, int y, int width,
                int height, int minimum, int maximum, int largeStep)
 {
-    page_slider(name.data(), Length(name), accessibleName.data(), Length(accessibleName), x, y,
-                width, height, minimum, maximum, largeStep);
+    page_slider(name.data(), name.size(), accessibleName.data(), accessibleName.size(), x, y, width,
+                height, minimum, maximum, largeStep);
 }
 
 void BeginLines(std::string_view name)
 {
-    page_begin_lines(name.data(), Length(name));
+    page_begin_lines(name.data(), name.size());
 }
 
 void AddLine(std::u16string_view line)
 {
-    page_line(line.data(), Length(line));
+    page_line(line.data(), line.size());
 }
 
 void SetShown(std::string_view name, bool shown)
 {
-    page_shown(name.data(), Length(name), shown ? 1 : 0);
+    page_shown(name.data(), name.size(), shown ? 1 : 0);
 }
 
 void SetPixelSize(std::string_view name, int pixels)
 {
-    page_size(name.data(), Length(name), pixels);
+    page_size(name.data(), name.size(), pixels);
 }
 
 void SetColour(std::string_view name, std::uint32_t rgb)
 {
-    page_colour(name.data(), Length(name), static_cast<int>(rgb));
+    page_colour(name.data(), name.size(), static_cast<int>(rgb));
 }
 
 void FillRect(int x, int y, int width, int height, std::uint32_t rgb)
@@ -151,7 +143,7 @@ void Send()
 
 int Advance(std::u16string_view text, int pixels)
 {
-    return page_advance(text.data(), Length(text), pixels);
+    return page_advance(text.data(), text.size(), pixels);
 }
 
 Event NextEvent()
