@@ -15,6 +15,10 @@
 #include "window/platform.h"
 #include "x11game.h"
 
+#ifdef MURUTEKA_WEB_TESTS
+#include "browserfigures.h"
+#endif
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -35,16 +39,60 @@ void UseDisplay(const QString &display, const QTemporaryDir &runtime)
     PrepareDisplay(/*platformNamed=*/true);
 }
 
+// The web page's tables beside the desktop's pace, added to `tables`; false with `failure` set
+// when the page could not be measured.
+bool MeasureWeb(const Options &options, const Table &pace, std::vector<Table> &tables,
+                QString &failure)
+{
+#ifdef MURUTEKA_WEB_TESTS
+    const auto web = MeasureBrowsers(options.Runs, options.Steps, &pace, failure);
+    if (!web) {
+        failure = QStringLiteral("the web page: ") + failure;
+        return false;
+    }
+    tables.insert(tables.end(), web->begin(), web->end());
+    return true;
+#else
+    (void)options;
+    (void)pace;
+    (void)tables;
+    failure = QStringLiteral("built without the browsers' backends: run scripts/bench --web");
+    return false;
+#endif
+}
+
+// Whether the full run measures the web page too: where the site and the browsers are there.
+bool WebAvailable()
+{
+#ifdef MURUTEKA_WEB_TESTS
+    const QString missing = BrowsersMissing();
+    if (missing.isEmpty()) {
+        return true;
+    }
+    std::fprintf(stderr, "murutekabench: the web page is not measured: %s\n", qPrintable(missing));
+#endif
+    return false;
+}
+
 // Every table that the options ask for, after the setting; empty with `failure` set when a
 // measurement could not be taken.
 std::vector<Table> Measure(X11Display &display, const Options &options, const FontSet &fonts,
-                           const char *&failure)
+                           QString &failure)
 {
+    if (options.WebOnly) {
+        const std::optional<Table> pace = MeasurePace(options.Steps);
+        if (!pace) {
+            failure = QStringLiteral("the paced match did not run through every level");
+            return {};
+        }
+        std::vector<Table> tables{SettingTable(options, fonts), *pace};
+        return MeasureWeb(options, *pace, tables, failure) ? tables : std::vector<Table>{};
+    }
     const QStringList text{QStringLiteral("--text"), fonts.GameFamily, fonts.GameSize};
     const std::optional<Table> programs =
         MeasurePrograms(display, options.Runs, text, !options.StartupOnly);
     if (!programs) {
-        failure = "a program did not start, draw or close as expected";
+        failure = QStringLiteral("a program did not start, draw or close as expected");
         return {};
     }
     if (options.StartupOnly) {
@@ -52,27 +100,33 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
     }
     const std::optional<PresentFigures> presents = MeasurePresents(display);
     if (!presents) {
-        failure = "the game did not start, play or close as expected";
+        failure = QStringLiteral("the game did not start, play or close as expected");
         return {};
     }
     const std::optional<Table> pace = MeasurePace(options.Steps);
     if (!pace) {
-        failure = "the paced match did not run through every level";
+        failure = QStringLiteral("the paced match did not run through every level");
         return {};
     }
     const WaylandPresents wayland = MeasureWaylandPresents(QStringLiteral(MURUTEKA_BINARY));
     const std::optional<Table> screenReader = MeasureScreenReader(options.Runs);
     if (!screenReader) {
-        failure = "the game did not play through with and without Orca, or Orca did not speak";
+        failure = QStringLiteral(
+            "the game did not play through with and without Orca, or Orca did not speak");
         return {};
     }
-    return {SettingTable(options, fonts), *pace, *programs,
-            PresentTable(*presents, wayland.Figures, wayland.Failure), *screenReader};
+    std::vector<Table> tables{SettingTable(options, fonts), *pace, *programs,
+                              PresentTable(*presents, wayland.Figures, wayland.Failure),
+                              *screenReader};
+    if (WebAvailable() && !MeasureWeb(options, *pace, tables, failure)) {
+        return {};
+    }
+    return tables;
 }
 
-int Fail(const char *what)
+int Fail(const QString &what)
 {
-    std::fprintf(stderr, "murutekabench: %s\n", what);
+    std::fprintf(stderr, "murutekabench: %s\n", qPrintable(what));
     return 2;
 }
 
@@ -83,27 +137,32 @@ int main(int argc, char *argv[])
     const QTemporaryDir fontScratch;
     QString addedFonts;
     if (!AddFonts(argc, argv, fontScratch, addedFonts)) {
-        return Fail("cannot write the fontconfig file for --fonts");
+        return Fail(QStringLiteral("cannot write the fontconfig file for --fonts"));
     }
     X11Display display;
     if (!display.IsRunning()) {
-        return Fail(qPrintable(display.Failure()));
+        return Fail(display.Failure());
     }
     const QTemporaryDir runtime;
     UseDisplay(display.Display(), runtime);
     QApplication app(argc, argv);
     const Options options = ParseOptions(app);
 
-    const char *failure = nullptr;
-    const Report report{Measure(display, options, InstalledFonts(addedFonts), failure), Targets()};
-    if (failure != nullptr) {
+    QString failure;
+    std::vector<Target> targets = Targets();
+#ifdef MURUTEKA_WEB_TESTS
+    const std::vector<Target> web = BrowserTargets();
+    targets.insert(targets.end(), web.begin(), web.end());
+#endif
+    const Report report{Measure(display, options, InstalledFonts(addedFonts), failure), targets};
+    if (!failure.isEmpty()) {
         return Fail(failure);
     }
     std::fputs(qPrintable(ToText(report)), stdout);
     QFile json(options.Json);
     if (!options.Json.isEmpty() && (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                                     json.write(QJsonDocument(ToJson(report)).toJson()) < 0)) {
-        return Fail("cannot write the JSON file");
+        return Fail(QStringLiteral("cannot write the JSON file"));
     }
     return 0;
 }

@@ -49,10 +49,13 @@ Options ParseOptions(const QCoreApplication &app)
     const QCommandLineOption startup(
         QStringLiteral("startup"),
         QStringLiteral("Measure only the start-up and the memory of the programs."));
-    parser.addOptions({json, steps, runs, fonts, startup});
+    const QCommandLineOption web(
+        QStringLiteral("web"),
+        QStringLiteral("Measure only the web page in the browsers, beside the desktop's pace."));
+    parser.addOptions({json, steps, runs, fonts, startup, web});
     parser.process(app);
     return {std::max(100, parser.value(steps).toInt()), std::max(1, parser.value(runs).toInt()),
-            parser.value(json), parser.isSet(startup)};
+            parser.value(json), parser.isSet(startup), parser.isSet(web)};
 }
 
 Table SettingTable(const Options &options, const FontSet &fonts)

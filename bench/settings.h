@@ -16,6 +16,8 @@ struct Options
     QString Json;
     // Start-up and memory only, without the pace, the presents and the idle processor use.
     bool StartupOnly = false;
+    // The web page's figures only, beside the desktop's pace.
+    bool WebOnly = false;
 };
 
 Options ParseOptions(const QCoreApplication &app);

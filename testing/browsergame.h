@@ -52,6 +52,14 @@ public:
     QString Output() override { return {}; }
     QString Errors() override { return connection_.PageErrors().join(QLatin1Char('\n')); }
 
+    // Adds `setting` (name=value) to the query of the page's address, for the next Start.
+    void AddToQuery(const QString &setting) { query_ += QLatin1Char('&') + setting; }
+    // The value of a script's expression on the page, as JSON; none when the script fails.
+    std::optional<QJsonValue> PageValue(const QString &expression) const
+    {
+        return Evaluate(expression);
+    }
+
     // How long the page runs before it ends its own match, in seconds.
     static constexpr int DeadlineSeconds = 600;
     // How long the browser, its connection and the page's form each have to come up.
@@ -93,6 +101,7 @@ private:
     QString address_;
     QString name_;
     QString program_;
+    QString query_;
     QTemporaryDir profile_;
     GameProcess process_;
     mutable DevTools connection_;

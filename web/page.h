@@ -20,6 +20,8 @@ enum class EventType : std::uint8_t
     Click,
     // The slider's new level.
     Slider,
+    // How many step intervals to record for the benchmark, when the page asks for a record.
+    RecordSteps,
 };
 
 struct Event
@@ -46,6 +48,9 @@ void SetPixelSize(std::string_view name, int pixels);
 void SetColour(std::string_view name, std::uint32_t rgb);
 void FillRect(int x, int y, int width, int height, std::uint32_t rgb);
 
+// Intervals between steps at a speed level, in ms, for the benchmark's record.
+void AddStepIntervals(int speed, const double *intervalsMs, int count);
+
 // Posts the batch to the document.
 void Send();
 
@@ -61,6 +66,8 @@ void WaitForEvent();
 
 // A millisecond count from the page's clock.
 std::uint32_t Milliseconds();
+// The same clock to the fraction of a ms that the browser gives.
+double Now();
 
 } // namespace Page
 

@@ -6,7 +6,7 @@ var murutekaBatch = [];
 var murutekaEvents = [];
 var murutekaWake = null;
 
-const murutekaEventTypes = { frame: 1, key: 2, click: 3, slider: 4 };
+const murutekaEventTypes = { frame: 1, key: 2, click: 3, slider: 4, steps: 5 };
 
 self.onmessage = (message) => {
     const event = message.data;

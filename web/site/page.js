@@ -179,16 +179,34 @@
     };
 
     worker.onerror = (error) => console.error('the game stopped:', error.message);
+    const query = new URLSearchParams(location.search);
     // A page under test ends its own match after ?deadline= seconds, however busy the match
     // keeps the browser.
-    const deadline = Number(new URLSearchParams(location.search).get('deadline'));
+    const deadline = Number(query.get('deadline'));
     if (deadline > 0) {
         setTimeout(() => worker.terminate(), deadline * 1000);
     }
+    // The benchmark asks with ?steps= for the intervals between that many steps, which the page
+    // keeps by speed level for its script to read.
+    const steps = Number(query.get('steps'));
+    if (steps > 0) {
+        window.murutekaSteps = {};
+        changes.steps = (speed, intervals) => {
+            const kept = window.murutekaSteps[speed] || (window.murutekaSteps[speed] = []);
+            kept.push(...intervals);
+        };
+        post('steps', steps);
+    }
 
+    // The moment the first bar is drawn is marked, for the benchmark's start-up figure.
+    let barDrawn = false;
     worker.onmessage = (message) => {
         for (const change of message.data) {
             changes[change[0]](...change.slice(1));
+        }
+        if (!barDrawn && message.data.some((change) => change[0] === 'rect')) {
+            barDrawn = true;
+            performance.mark('muruteka-first-bar');
         }
     };
 
