@@ -39,10 +39,20 @@ void UseDisplay(const QString &display, const QTemporaryDir &runtime)
     PrepareDisplay(/*platformNamed=*/true);
 }
 
+// Why the web page cannot be measured here; empty when it can.
+QString WebMissing()
+{
+#ifdef MURUTEKA_WEB_TESTS
+    return BrowsersMissing();
+#else
+    return QStringLiteral("built without the browsers' backends: scripts/bench --web builds them");
+#endif
+}
+
 // The web page's tables beside the desktop's pace, added to `tables`; false with `failure` set
 // when the page could not be measured.
-bool MeasureWeb(const Options &options, const Table &pace, std::vector<Table> &tables,
-                QString &failure)
+bool MeasureWeb([[maybe_unused]] const Options &options, [[maybe_unused]] const Table &pace,
+                [[maybe_unused]] std::vector<Table> &tables, QString &failure)
 {
 #ifdef MURUTEKA_WEB_TESTS
     const auto web = MeasureBrowsers(options.Runs, options.Steps, &pace, failure);
@@ -53,25 +63,9 @@ bool MeasureWeb(const Options &options, const Table &pace, std::vector<Table> &t
     tables.insert(tables.end(), web->begin(), web->end());
     return true;
 #else
-    (void)options;
-    (void)pace;
-    (void)tables;
-    failure = QStringLiteral("built without the browsers' backends: run scripts/bench --web");
+    failure = WebMissing();
     return false;
 #endif
-}
-
-// Whether the full run measures the web page too: where the site and the browsers are there.
-bool WebAvailable()
-{
-#ifdef MURUTEKA_WEB_TESTS
-    const QString missing = BrowsersMissing();
-    if (missing.isEmpty()) {
-        return true;
-    }
-    std::fprintf(stderr, "murutekabench: the web page is not measured: %s\n", qPrintable(missing));
-#endif
-    return false;
 }
 
 // Every table that the options ask for, after the setting; empty with `failure` set when a
@@ -80,6 +74,10 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
                            QString &failure)
 {
     if (options.WebOnly) {
+        failure = WebMissing();
+        if (!failure.isEmpty()) {
+            return {};
+        }
         const std::optional<Table> pace = MeasurePace(options.Steps);
         if (!pace) {
             failure = QStringLiteral("the paced match did not run through every level");
@@ -118,7 +116,12 @@ std::vector<Table> Measure(X11Display &display, const Options &options, const Fo
     std::vector<Table> tables{SettingTable(options, fonts), *pace, *programs,
                               PresentTable(*presents, wayland.Figures, wayland.Failure),
                               *screenReader};
-    if (WebAvailable() && !MeasureWeb(options, *pace, tables, failure)) {
+    // The full run measures the page where the site and the browsers are there.
+    const QString webMissing = WebMissing();
+    if (!webMissing.isEmpty()) {
+        std::fprintf(stderr, "murutekabench: the web page is not measured: %s\n",
+                     qPrintable(webMissing));
+    } else if (!MeasureWeb(options, *pace, tables, failure)) {
         return {};
     }
     return tables;
