@@ -41,6 +41,7 @@ public:
     bool Release(GameKey key) override { return SendKey(key, false); }
     bool SetNumLock(bool on) override;
     bool HoldsNumLock() const override { return false; }
+    bool HoldsFastestPace() const override { return true; }
     bool HasPointer() const override { return true; }
     bool Click(QPoint at) override;
     bool RequestClose() override;

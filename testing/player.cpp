@@ -29,9 +29,9 @@ int Player::LeastMatchMs(int speed)
 // only lengthen it: nine tenths of the ideal are asked for, more than a finish that waits a ms
 // a size too little has at the slow levels.
 // A window whose turn for the system waits for a timer that clamps short waits (a browser's
-// 4 ms) makes the fastest level four times too slow. A busy machine has made a match at that
-// level twice as slow: a match is held to three and a half times its ideal, where keys reach
-// the game at once.
+// 4 ms) makes the fastest level four times too slow, and was seen to take at least 396 ms on
+// a busy machine. A sound page there took at most 233 ms: a match is held to three and a half
+// times its ideal, where the game holds that pace (see GameUnderTest).
 int Player::MostMatchMs(int speed)
 {
     return StepsToWin * static_cast<int>(StepThreshold(speed) + 1) * 7 / 2;
@@ -279,7 +279,7 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     if (!TookAtLeast("a match", took, LeastMatchMs(speed_))) {
         return false;
     }
-    if (game_.KeysKeepPace() && tookAtLeast > MostMatchMs(speed_)) {
+    if (game_.HoldsFastestPace() && tookAtLeast > MostMatchMs(speed_)) {
         seen_ = QStringLiteral("a match at speed %1 took at least %2 ms, at most %3 expected")
                     .arg(speed_)
                     .arg(tookAtLeast)

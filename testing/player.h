@@ -70,7 +70,8 @@ public:
     // arrow keys and Enter.
     bool SetSlowest(SliderWay way = SliderWay::ClickInTrack);
     // Taps `key` (with the `held` keys down) and waits for the line at that player's end, no
-    // sooner than the speed level allows, nor, where keys keep pace, much later.
+    // sooner than the speed level allows, nor, where the game holds the fastest pace, much
+    // later.
     bool PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<GameKey> held = {});
     // Waits for the rematch button, no sooner than the finish at the speed level allows.
     bool AwaitRematch();
