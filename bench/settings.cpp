@@ -52,10 +52,13 @@ Options ParseOptions(const QCoreApplication &app)
     const QCommandLineOption windows(
         QStringLiteral("windows"),
         QStringLiteral("Measure only the Windows program under Wine, beside the Linux game."));
-    parser.addOptions({json, steps, runs, fonts, startup, windows});
+    const QCommandLineOption web(
+        QStringLiteral("web"),
+        QStringLiteral("Measure only the web page in the browsers, beside the desktop's pace."));
+    parser.addOptions({json, steps, runs, fonts, startup, windows, web});
     parser.process(app);
     return {std::max(100, parser.value(steps).toInt()), std::max(1, parser.value(runs).toInt()),
-            parser.value(json), parser.isSet(startup), parser.isSet(windows)};
+            parser.value(json), parser.isSet(startup), parser.isSet(windows), parser.isSet(web)};
 }
 
 Table SettingTable(const Options &options, const FontSet &fonts)

@@ -18,6 +18,8 @@ struct Options
     bool StartupOnly = false;
     // The Windows program under Wine only, beside the Linux game.
     bool WindowsOnly = false;
+    // The web page's figures only, beside the desktop's pace.
+    bool WebOnly = false;
 };
 
 Options ParseOptions(const QCoreApplication &app);

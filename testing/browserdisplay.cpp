@@ -71,6 +71,11 @@ bool BrowserDisplay::IsRunning() const
 
 std::unique_ptr<GameUnderTest> BrowserDisplay::NewGame(const QString & /*binary*/)
 {
+    return NewBrowserGame();
+}
+
+std::unique_ptr<BrowserGame> BrowserDisplay::NewBrowserGame()
+{
     const QString path = isolated_ ? QStringLiteral("shared-memory") : QStringLiteral("asyncify");
     if (browser_ == QLatin1String("firefox")) {
         return std::make_unique<FirefoxGame>(address_, path);

@@ -1,6 +1,7 @@
 #ifndef MURUTEKA_TESTING_BROWSERDISPLAY_H
 #define MURUTEKA_TESTING_BROWSERDISPLAY_H
 
+#include "browsergame.h"
 #include "gamedisplay.h"
 
 #include <QProcess>
@@ -24,6 +25,8 @@ public:
     QString Failure() const override { return failure_; }
     // The game is the page: `binary` is not used.
     std::unique_ptr<GameUnderTest> NewGame(const QString &binary) override;
+    // The same, with what only a browser has: the page's query and its script.
+    std::unique_ptr<BrowserGame> NewBrowserGame();
 
 private:
     QString browser_;

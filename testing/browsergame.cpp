@@ -45,7 +45,7 @@ bool BrowserGame::Start(const QStringList &environment, const QStringList &argum
         return false;
     }
     // The page ends its own match after the deadline, however busy it keeps the browser.
-    if (!Navigate(address_ + QStringLiteral("?deadline=%1").arg(deadlineSeconds_))) {
+    if (!Navigate(address_ + QStringLiteral("?deadline=%1").arg(deadlineSeconds_) + query_)) {
         ending_ = connection_.Failure();
         return false;
     }

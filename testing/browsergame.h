@@ -42,6 +42,7 @@ public:
     bool Release(GameKey key) override { return SendKey(key, false); }
     bool SetNumLock(bool on) override;
     bool HoldsNumLock() const override { return false; }
+    bool HoldsFastestPace() const override { return true; }
     bool HasPointer() const override { return true; }
     bool Click(QPoint at) override;
     bool RequestClose() override;
@@ -71,8 +72,10 @@ public:
     virtual bool EmulateTouchScreen() { return false; }
     // the address the page is served from, its origin and a slash;
     const QString &Address() const { return address_; }
-    // the deadline for the next Start.
+    // the deadline for the next Start;
     void SetDeadline(int seconds) { deadlineSeconds_ = seconds; }
+    // `setting` (name=value) added to the query of the page's address, for the next Start.
+    void AddToQuery(const QString &setting) { query_ += QLatin1Char('&') + setting; }
 
     // How long the page runs before it ends its own match, in seconds, unless set otherwise.
     static constexpr int DeadlineSeconds = 600;
@@ -121,6 +124,7 @@ private:
     QString path_;
     QString name_;
     QString program_;
+    QString query_;
     QTemporaryDir profile_;
     GameProcess process_;
     mutable DevTools connection_;

@@ -69,6 +69,12 @@ public:
     // Whether a key reaches the game within a few of its fastest steps, so that a player can
     // answer before the line has run out: not where the keys queue behind a busy compositor.
     virtual bool KeysKeepPace() const { return true; }
+    // Whether a match at the fastest level stays within a few times its ideal on the screen on
+    // a busy machine, keys and grabs included, so that a window whose turn for the system
+    // waits for a timer's clamp stands out: the page, whose match has a browser's Worker to
+    // itself; not a desktop program, which a sanitizer on two busy cores has made near four
+    // times slower.
+    virtual bool HoldsFastestPace() const { return false; }
     // Whether the backend has a pointer to click with.
     virtual bool HasPointer() const = 0;
     // A left click at a point of the client area; false without a pointer.

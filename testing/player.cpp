@@ -28,6 +28,15 @@ int Player::LeastMatchMs(int speed)
 // timed from before the last look that did not see the line at the end, so that a late look can
 // only lengthen it: nine tenths of the ideal are asked for, more than a finish that waits a ms
 // a size too little has at the slow levels.
+// A window whose turn for the system waits for a timer that clamps short waits (a browser's
+// 4 ms) makes the fastest level four times too slow, and was seen to take at least 396 ms on
+// a busy machine. A sound page there took at most 233 ms: a match is held to three and a half
+// times its ideal, where the game holds that pace (see GameUnderTest).
+int Player::MostMatchMs(int speed)
+{
+    return StepsToWin * static_cast<int>(StepThreshold(speed) + 1) * 7 / 2;
+}
+
 int Player::LeastFinishMs(int speed)
 {
     return FinishSizes * static_cast<int>(FinishThreshold(speed) + 1) * 9 / 10;
@@ -232,7 +241,10 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     for (const GameKey modifier : held) {
         game_.Press(modifier);
     }
-    game_.Tap(key);
+    game_.Press(key);
+    // The display has the key, and the game with it where keys keep pace.
+    const qint64 keyIn = clock.elapsed();
+    game_.Release(key);
     for (const GameKey modifier : held) {
         game_.Release(modifier);
     }
@@ -259,9 +271,22 @@ bool Player::PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<Game
     ended_ = clock;
     endedAfter_ = notYet;
     const qint64 took = seenBy;
-    qInfo("a match at speed %d took at most %lld ms on screen: at least %lld steps per second",
-          speed_, took, qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
-    return TookAtLeast("a match", took, LeastMatchMs(speed_));
+    // The line was still short of the end as the last look that missed it began.
+    const qint64 tookAtLeast = notYet - keyIn;
+    qInfo("a match at speed %d took at most %lld ms on screen (at least %lld): at least %lld "
+          "steps per second",
+          speed_, took, tookAtLeast, qint64{StepsToWin} * 1000 / qMax<qint64>(took, 1));
+    if (!TookAtLeast("a match", took, LeastMatchMs(speed_))) {
+        return false;
+    }
+    if (game_.HoldsFastestPace() && tookAtLeast > MostMatchMs(speed_)) {
+        seen_ = QStringLiteral("a match at speed %1 took at least %2 ms, at most %3 expected")
+                    .arg(speed_)
+                    .arg(tookAtLeast)
+                    .arg(MostMatchMs(speed_));
+        return false;
+    }
+    return true;
 }
 
 bool Player::TookAtLeast(const char *what, qint64 took, int least)

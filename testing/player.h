@@ -70,7 +70,8 @@ public:
     // arrow keys and Enter.
     bool SetSlowest(SliderWay way = SliderWay::ClickInTrack);
     // Taps `key` (with the `held` keys down) and waits for the line at that player's end, no
-    // sooner than the speed level allows.
+    // sooner than the speed level allows, nor, where the game holds the fastest pace, much
+    // later.
     bool PlayToWin(bool firstPlayer, GameKey key, std::initializer_list<GameKey> held = {});
     // Waits for the rematch button, no sooner than the finish at the speed level allows.
     bool AwaitRematch();
@@ -79,9 +80,10 @@ public:
     // The speed level last confirmed, as the player set it.
     int Speed() const { return speed_; }
 
-    // The fewest ms a match from the middle to an end can take at this speed level, and the
-    // finish after it (see player.cpp).
+    // The fewest ms a match from the middle to an end can take at this speed level, the most
+    // it may be seen to take, and the fewest for the finish after it (see player.cpp).
     static int LeastMatchMs(int speed);
+    static int MostMatchMs(int speed);
     static int LeastFinishMs(int speed);
 
     // Generous bounds for things that take a few ms; only a fault comes near them. A sanitizer

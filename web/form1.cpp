@@ -143,6 +143,10 @@ void Form1::SetTextColor(Control label, Colour colour)
 
 void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
 {
+    // Each step draws the red part of the bar first.
+    if (stepsToRecord_ > 0 && colour == Red) {
+        RecordStep();
+    }
     const int left = std::max(std::min(x1, x2), 0);
     const int top = std::max(std::min(y1, y2), 0);
     const int right = std::min(std::max(x1, x2), FormLayout::ClientWidth - 1);
@@ -162,6 +166,16 @@ void Form1::FillBox(int x1, int y1, int x2, int y2, Colour colour)
     if (rects_.size() >= MostRectsKept) {
         Present();
     }
+}
+
+void Form1::RecordStep()
+{
+    const double now = Page::Now();
+    if (lastStepMs_) {
+        stepIntervals_.push_back(now - *lastStepMs_);
+        --stepsToRecord_;
+    }
+    lastStepMs_ = now;
 }
 
 void Form1::Present()
@@ -186,6 +200,11 @@ void Form1::Present()
         Page::FillRect(rect.X, rect.Y, rect.Width, rect.Height, rect.Rgb);
     }
     rects_.clear();
+    if (!stepIntervals_.empty()) {
+        Page::AddStepIntervals(state_.Speed, stepIntervals_.data(),
+                               static_cast<int>(stepIntervals_.size()));
+        stepIntervals_.clear();
+    }
     Page::Send();
     frameDue_ = false;
 }
@@ -213,6 +232,9 @@ void Form1::Dispatch()
             break;
         case Page::EventType::Slider:
             sliderValue_ = event.Value;
+            break;
+        case Page::EventType::RecordSteps:
+            stepsToRecord_ = std::max(event.Value, 0);
             break;
         case Page::EventType::Click:
             // A click that crossed the button's hiding on its way here is none.
@@ -261,6 +283,8 @@ void Form1::RunRoutines()
         }
         slot.Running = true;
         if (timer == Timer::Timer1) {
+            // A pause is no interval between steps.
+            lastStepMs_.reset();
             flow_.RunMatchLoop();
         } else {
             flow_.RunFinish();

@@ -73,6 +73,7 @@ private:
     void Present();
     void Dispatch();
     void RunRoutines();
+    void RecordStep();
     ControlState &StateOf(Control control) { return controls_.at(Index(control)); }
     TimerSlot &SlotOf(Timer timer) { return timers_.at(static_cast<std::size_t>(timer)); }
     static std::size_t Index(Control control) { return static_cast<std::size_t>(control); }
@@ -87,6 +88,12 @@ private:
     bool frameDue_ = true;
     // Nobody sees a hidden page nor plays on it: the match holds until it is shown again.
     bool hidden_ = false;
+    // The benchmark's record, when the page asks for one: how many more intervals between
+    // steps to take, when the last step of this run of the match began, and the intervals not
+    // yet sent.
+    int stepsToRecord_ = 0;
+    std::optional<double> lastStepMs_;
+    std::vector<double> stepIntervals_;
 };
 
 #endif

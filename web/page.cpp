@@ -50,6 +50,10 @@ EM_JS(void, page_colour, (const char *name, std::size_t length, int rgb), {
 EM_JS(void, page_rect, (int x, int y, int width, int height, int rgb), {
     murutekaBatch.push(['rect', x, y, width, height, rgb]);
 });
+EM_JS(void, page_step_intervals, (int speed, const double *intervals, int count), {
+    murutekaBatch.push(['steps', speed,
+                        Array.from(HEAPF64.subarray(intervals >> 3, (intervals >> 3) + count))]);
+});
 EM_JS(void, page_send, (), {
     if (murutekaBatch.length > 0) {
         postMessage(murutekaBatch);
@@ -136,6 +140,11 @@ void FillRect(int x, int y, int width, int height, std::uint32_t rgb)
     page_rect(x, y, width, height, static_cast<int>(rgb));
 }
 
+void AddStepIntervals(int speed, const double *intervalsMs, int count)
+{
+    page_step_intervals(speed, intervalsMs, count);
+}
+
 void Send()
 {
     page_send();
@@ -172,6 +181,11 @@ std::uint32_t Milliseconds()
 {
     // Unsigned arithmetic from a whole count keeps the wrap at 2^32 that the flow expects.
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+}
+
+double Now()
+{
+    return emscripten_get_now();
 }
 
 } // namespace Page

@@ -22,6 +22,8 @@ enum class EventType : std::uint8_t
     Slider,
     // The page has been shown (1) or hidden (0).
     Shown,
+    // How many step intervals to record for the benchmark, when the page asks for a record.
+    RecordSteps,
 };
 
 struct Event
@@ -48,6 +50,9 @@ void SetPixelSize(std::string_view name, int pixels);
 void SetColour(std::string_view name, std::uint32_t rgb);
 void FillRect(int x, int y, int width, int height, std::uint32_t rgb);
 
+// Intervals between steps at a speed level, in ms, for the benchmark's record.
+void AddStepIntervals(int speed, const double *intervalsMs, int count);
+
 // Posts the batch to the document.
 void Send();
 
@@ -66,6 +71,8 @@ void WaitForEvent();
 
 // A millisecond count from the page's clock.
 std::uint32_t Milliseconds();
+// The same clock to the fraction of a ms that the browser gives.
+double Now();
 
 } // namespace Page
 

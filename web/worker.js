@@ -11,7 +11,7 @@ var murutekaEvents = [];
 var murutekaWake = null;
 var murutekaRing = null;
 
-const murutekaEventTypes = { frame: 1, key: 2, click: 3, slider: 4, shown: 5 };
+const murutekaEventTypes = { frame: 1, key: 2, click: 3, slider: 4, shown: 5, steps: 6 };
 
 // The ring's cells: the events written so far, those taken, the frames drawn, then the slots,
 // an event's type and value each.

@@ -28,7 +28,7 @@
     // it shares with the Worker, which reads them without waiting for a turn of its own; on a
     // plain host they go as messages. The ring's cells are those worker.js reads.
     const shared = self.crossOriginIsolated && typeof SharedArrayBuffer === 'function';
-    const eventTypes = { frame: 1, key: 2, click: 3, slider: 4, shown: 5 };
+    const eventTypes = { frame: 1, key: 2, click: 3, slider: 4, shown: 5, steps: 6 };
     // Small, for the Worker takes them at every pump; those that find it full wait their turn.
     const slots = 16;
     const ring = shared ? new Int32Array(new SharedArrayBuffer(4 * (4 + 2 * slots))) : null;
@@ -217,16 +217,34 @@
     };
 
     worker.onerror = (error) => console.error('the game stopped:', error.message);
+    const query = new URLSearchParams(location.search);
     // A page under test ends its own match after ?deadline= seconds, however busy the match
     // keeps the browser.
-    const deadline = Number(new URLSearchParams(location.search).get('deadline'));
+    const deadline = Number(query.get('deadline'));
     if (deadline > 0) {
         setTimeout(() => worker.terminate(), deadline * 1000);
     }
+    // The benchmark asks with ?steps= for the intervals between that many steps, which the page
+    // keeps by speed level for its script to read.
+    const steps = Number(query.get('steps'));
+    if (steps > 0) {
+        window.murutekaSteps = {};
+        changes.steps = (speed, intervals) => {
+            const kept = window.murutekaSteps[speed] || (window.murutekaSteps[speed] = []);
+            kept.push(...intervals);
+        };
+        post('steps', steps);
+    }
 
+    // The moment the first bar is drawn is marked, for the benchmark's start-up figure.
+    let barDrawn = false;
     worker.onmessage = (message) => {
         for (const change of message.data) {
             changes[change[0]](...change.slice(1));
+        }
+        if (!barDrawn && message.data.some((change) => change[0] === 'rect')) {
+            barDrawn = true;
+            performance.mark('muruteka-first-bar');
         }
     };
 
