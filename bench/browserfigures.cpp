@@ -352,7 +352,7 @@ QString BrowsersMissing()
 {
     UseBuiltSite();
     for (const char *browser : Browsers) {
-        const BrowserDisplay display{QLatin1String(browser)};
+        const BrowserDisplay display{QLatin1String(browser), /*isolated=*/false};
         if (!display.IsRunning()) {
             return display.Failure();
         }
@@ -367,7 +367,7 @@ std::optional<std::vector<Table>> MeasureBrowsers(int loads, int steps, const Ta
     std::array<BrowserRuns, Browsers.size()> runs;
     for (std::size_t i = 0; i < Browsers.size(); ++i) {
         const QString name = QLatin1String(Browsers.at(i));
-        BrowserDisplay display(name);
+        BrowserDisplay display(name, /*isolated=*/false);
         if (!display.IsRunning()) {
             failure = display.Failure();
             return std::nullopt;
