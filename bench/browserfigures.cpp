@@ -159,9 +159,9 @@ std::optional<std::array<std::vector<double>, Levels.size()>> TimeSteps(BrowserD
     for (std::size_t i = 0; i < Levels.size(); ++i) {
         const std::optional<QJsonValue> kept =
             page->Script(QStringLiteral("window.murutekaSteps[%1].slice(%2, %3)")
-                                .arg(Levels.at(i))
-                                .arg(WarmUpSteps)
-                                .arg(WarmUpSteps + steps));
+                             .arg(Levels.at(i))
+                             .arg(WarmUpSteps)
+                             .arg(WarmUpSteps + steps));
         if (!kept || !kept->isArray()) {
             failure = QStringLiteral("the page's record could not be read");
             return std::nullopt;

@@ -57,8 +57,14 @@ Options ParseOptions(const QCoreApplication &app)
         QStringLiteral("Measure only the web page in the browsers, beside the desktop's pace."));
     parser.addOptions({json, steps, runs, fonts, startup, windows, web});
     parser.process(app);
-    return {std::max(100, parser.value(steps).toInt()), std::max(1, parser.value(runs).toInt()),
-            parser.value(json), parser.isSet(startup), parser.isSet(windows), parser.isSet(web)};
+    Options options;
+    options.Steps = std::max(100, parser.value(steps).toInt());
+    options.Runs = std::max(1, parser.value(runs).toInt());
+    options.Json = parser.value(json);
+    options.StartupOnly = parser.isSet(startup);
+    options.WindowsOnly = parser.isSet(windows);
+    options.WebOnly = parser.isSet(web);
+    return options;
 }
 
 Table SettingTable(const Options &options, const FontSet &fonts)
