@@ -258,8 +258,14 @@ bool Form1::PumpEvents()
     if (frameDue_) {
         Present();
     }
-    Page::Yield();
-    Dispatch();
+    // A turn for the browser costs a promise and a message round; a few a millisecond let the
+    // keys and frames in as soon, without the garbage of one a look at the clock.
+    const double now = Page::Now();
+    if (now - lastTurnMs_ >= TurnEveryMs) {
+        Page::Yield();
+        lastTurnMs_ = Page::Now();
+        Dispatch();
+    }
     // The flow times each step from the last one, so once the page is shown the match goes on
     // from where it was at its own pace, without the steps it would have taken meanwhile.
     while (hidden_) {

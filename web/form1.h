@@ -86,6 +86,9 @@ private:
     int sliderValue_ = 0;
     // Whether the page has drawn a frame since the last batch.
     bool frameDue_ = true;
+    // When the browser last had a turn, and how often it gets one while the match runs.
+    static constexpr double TurnEveryMs = 0.25;
+    double lastTurnMs_ = 0;
     // Nobody sees a hidden page nor plays on it: the match holds until it is shown again.
     bool hidden_ = false;
     // The benchmark's record, when the page asks for one: how many more intervals between
