@@ -97,6 +97,8 @@ private:
     std::unique_ptr<GameDisplay> display_;
     const XSession *x_ = nullptr;
     std::function<std::unique_ptr<X11Game>()> newGame_;
+    // How far the frame's centre may lie from the screen's, in pixels.
+    double centreSlack_ = 1.0;
     std::unique_ptr<X11Game> game_;
     std::unique_ptr<Player> player_;
     unsigned long window_ = 0;
@@ -104,9 +106,9 @@ private:
 
 namespace {
 
-bool Near(double a, double b)
+bool Near(double a, double b, double slack)
 {
-    return std::abs(a - b) <= 1.0;
+    return std::abs(a - b) <= slack;
 }
 
 } // namespace
@@ -123,6 +125,9 @@ void FocusTest::initTestCase()
             return display->NewWineGame(exe);
         };
         display_ = std::move(wine);
+        // The Windows program centres the frame that Wine reckons with, whose title bar is a
+        // few pixels off openbox's on some Wine releases (Wine 10's by 4 against openbox's 21).
+        centreSlack_ = 8.0;
     } else {
         auto x11 = std::make_unique<X11Display>(QSize(1024, 768), WindowManager::Openbox);
         x_ = &x11->Session();
@@ -222,8 +227,9 @@ void FocusTest::windowIsCentredWithItsFrame()
     bool centred = false;
     do {
         frame = x_->FrameRect(window_);
-        centred = Near(frame.left() + frame.width() / 2.0, screen.width() / 2.0) &&
-                  Near(frame.top() + frame.height() / 2.0, screen.height() / 2.0);
+        const QPointF middle = QRectF(frame).center();
+        centred = Near(middle.x(), screen.width() / 2.0, centreSlack_) &&
+                  Near(middle.y(), screen.height() / 2.0, centreSlack_);
         if (!centred) {
             QThread::msleep(10);
         }
